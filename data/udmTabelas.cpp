@@ -371,6 +371,8 @@ void TDM::CriaConjuntos()
     cds_RPesoMed->IndexFieldNames = detalhe;
     cds_RPesoMed->PacketRecords = 0;
     ds_RPesoMed = new DataSource(QStringLiteral("ds_RPesoMed"), cds_RPesoMed, this);
+    // A formula's components, weighings and result record come in one request.
+    ClientDataSet::FetchTogether({cds_Compedid, cds_PesoMed, cds_RPesoMed});
 
     PesoCaV = monta(SQLDSPesoCaVaz, TextoPesoCaVaz, DSPPesoCaVaz, QStringLiteral("PesoCaV"), camposPesCaVaz());
     // Thousands of lots: read as they are shown, and re-read after each post

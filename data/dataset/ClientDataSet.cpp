@@ -3,6 +3,7 @@
 #include "data/dataset/ColumnNames.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,52 @@ void ClientDataSet::SetMasterSource(DataSource *source)
     m_master = source;
 }
 
+void ClientDataSet::FetchTogether(const QList<ClientDataSet *> &details)
+{
+    for (ClientDataSet *ds : details) {
+        ds->m_fetchGroup.clear();
+        for (ClientDataSet *member : details)
+            ds->m_fetchGroup.append(member);
+    }
+}
+
+QList<QList<QVariant>> ClientDataSet::fetchKey(const QString &key, const QList<QVariant> &values)
+{
+    if (m_prefetched && m_prefetched->key == key)
+        return std::exchange(m_prefetched, std::nullopt)->rows;
+    m_prefetched.reset();
+    // With this one, the details of the group on the same master, resting,
+    // that hold nothing of the key: each would fetch the same key as soon as
+    // it hears of the move. Always in the group's order, so that the same
+    // details make one statement whichever of them hears first.
+    QList<ClientDataSet *> fetching;
+    for (const QPointer<ClientDataSet> &member : m_fetchGroup) {
+        ClientDataSet *other = member.data();
+        if (other == this ||
+            (other && other->m_state == DataSetState::Browse && other->m_master == m_master && other->m_provider &&
+             other->m_indexFields == m_indexFields && other->keyOf(values) == key && !other->holdsKey(key) &&
+             !(other->m_prefetched && other->m_prefetched->key == key)))
+            fetching.append(other);
+    }
+    if (fetching.size() > 1) {
+        QList<DataSetProvider::Member> members;
+        for (ClientDataSet *ds : fetching)
+            members.append({ds->m_provider, ds->m_columns});
+        auto rows = DataSetProvider::fetchTogether(members, m_indexFields, values);
+        if (rows) {
+            QList<QList<QVariant>> mine;
+            for (qsizetype i = 0; i < fetching.size(); ++i) {
+                if (fetching[i] == this)
+                    mine = std::move((*rows)[i]);
+                else
+                    fetching[i]->m_prefetched = Prefetched{key, std::move((*rows)[i])};
+            }
+            return mine;
+        }
+    }
+    return m_provider->fetch(m_indexFields, values).rows;
+}
+
 void ClientDataSet::checkActive() const
 {
     if (!Active())
@@ -126,6 +173,7 @@ void ClientDataSet::setupFields(const QList<fb::ColumnInfo> &columns)
     m_sourceColumn.clear();
     m_writable.clear();
     m_byName.clear();
+    m_columns = columns;
     const QString table = m_provider->tableName();
     const QStringList names = fieldNamesOf(columns);
     auto columnOf = [&](const QString &name) {
@@ -352,6 +400,7 @@ void ClientDataSet::Close()
         disconnect(c);
     m_masterConnections.clear();
     m_reader.reset();
+    m_prefetched.reset();
     m_store.clear();
     m_view.clear();
     m_deleted.clear();
@@ -384,10 +433,11 @@ void ClientDataSet::onMasterChanged()
         // The rows of a key are fetched when none is held: a key that had none
         // is asked again, so rows stored meanwhile by another workstation show.
         try {
-            addRows(m_provider->fetch(m_indexFields, values).rows);
+            addRows(fetchKey(key, values));
         } catch (...) {
             // Never the rows of another master row: none at all, and the next
             // notification tries again.
+            m_prefetched.reset();
             m_masterValid = false;
             m_currentKey.clear();
             rebuildView();
@@ -397,6 +447,9 @@ void ClientDataSet::onMasterChanged()
             throw;
         }
     }
+    // Rows kept aside for another key are not the rows of that key any more
+    // by the time this detail gets there.
+    m_prefetched.reset();
     m_masterValid = valid;
     m_currentKey = key;
     rebuildView();
@@ -957,6 +1010,7 @@ void ClientDataSet::Refresh()
         DataSetProvider::Packet packet;
         if (valid)
             packet = m_provider->fetch(m_indexFields, values);
+        m_prefetched.reset();
         m_store.clear();
         m_masterValid = valid;
         m_currentKey = valid ? keyOf(values) : QString();

@@ -11,6 +11,7 @@
 #include "data/dataset/SqlDataSet.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
@@ -45,6 +46,11 @@ public:
     bool ReadOnly = false;
     void SetMasterSource(DataSource *source);
     DataSource *MasterSource() const { return m_master; }
+    // Details of the same master whose rows of a master key are fetched in
+    // one request: when one of them needs the rows of a key, those of the
+    // others that hold none of that key come with them, kept aside until
+    // they move to that key (and dropped if they move elsewhere first).
+    static void FetchTogether(const QList<ClientDataSet *> &details);
     DataSetProvider *Provider() const { return m_provider; }
 
     // Events, as rules attach them.
@@ -194,6 +200,18 @@ private:
 
     std::unique_ptr<ProviderCursor> m_reader;
     void openReader();
+    // The columns of the provider's statement.
+    QList<fb::ColumnInfo> m_columns;
+    // The rows of one master key, fetched with another detail's for this one.
+    struct Prefetched {
+        QString key;
+        QList<QList<QVariant>> rows;
+    };
+    std::optional<Prefetched> m_prefetched;
+    QList<QPointer<ClientDataSet>> m_fetchGroup; // this one among them
+    // The rows of the master key for this detail: those fetched with another
+    // detail's, else fetched now, with those of the partners that need them.
+    QList<QList<QVariant>> fetchKey(const QString &key, const QList<QVariant> &values);
     // Whether rows of this master key are held (fetched, inserted or deleted here).
     bool holdsKey(const QString &key) const;
     bool m_masterValid = false;

@@ -1,5 +1,6 @@
 #include "data/dataset/SqlDataSet.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <utility>
@@ -99,6 +100,152 @@ QList<QList<QVariant>> ProviderCursor::fetch(int count)
     // Nothing more to read: the statement goes back to the connection now.
     if (m_atEnd)
         m_statement.reset();
+    return rows;
+}
+
+namespace {
+
+// A column of a statement of several: whether two providers' columns can
+// share it, one value or the other on each row. Columns of the same kind
+// share it; texts of any length do (the longer one sets the column's size).
+QString slotKind(const fb::ColumnInfo &c, int member, int column)
+{
+    switch (c.type) {
+    case fb::FieldType::Text: return QStringLiteral("T");
+    case fb::FieldType::Integer:
+    case fb::FieldType::BigInt:
+    case fb::FieldType::Real:
+    case fb::FieldType::Date:
+    case fb::FieldType::Time:
+    case fb::FieldType::DateTime:
+        return QStringLiteral("%1.%2").arg(static_cast<int>(c.type)).arg(c.scale);
+    default:
+        // Never shared.
+        return QStringLiteral("U%1.%2").arg(member).arg(column);
+    }
+}
+
+// The statement that fetches several providers' rows together, and where
+// each provider's columns are in its rows.
+struct FetchTogether {
+    QString sql;
+    QList<QList<int>> columnOf; // per member, per column of its statement
+    bool refused = false;       // the database would not prepare it
+    int generation = 0;         // of the connection it was built for
+};
+
+// Built once for each set of statements.
+QHash<QString, FetchTogether> &fetchesTogether()
+{
+    static QHash<QString, FetchTogether> built;
+    return built;
+}
+
+// Each statement as a derived table, its columns renamed by position, its
+// own order and limits kept; the branches joined by union all, the first
+// column saying which statement a row comes from, the other columns shared
+// between statements where their kinds allow, so that rows stay narrow.
+FetchTogether buildFetchTogether(const QStringList &texts, const QList<DataSetProvider::Member> &members)
+{
+    FetchTogether f;
+    QStringList kinds; // of each shared column
+    for (int m = 0; m < members.size(); ++m) {
+        QList<bool> taken(kinds.size(), false);
+        QList<int> columnOf;
+        for (int c = 0; c < members[m].columns.size(); ++c) {
+            const QString kind = slotKind(members[m].columns[c], m, c);
+            int slot = -1;
+            for (int k = 0; k < kinds.size() && slot < 0; ++k)
+                if (!taken[k] && kinds[k] == kind)
+                    slot = k;
+            if (slot < 0) {
+                slot = static_cast<int>(kinds.size());
+                kinds.append(kind);
+                taken.append(false);
+            }
+            taken[slot] = true;
+            columnOf.append(slot);
+        }
+        f.columnOf.append(columnOf);
+    }
+    QStringList branches;
+    for (int m = 0; m < members.size(); ++m) {
+        const QString alias = QStringLiteral("PM_T%1").arg(m);
+        QStringList names, select(kinds.size(), QStringLiteral("null"));
+        for (int c = 0; c < f.columnOf[m].size(); ++c) {
+            names.append(QStringLiteral("C%1").arg(c));
+            select[f.columnOf[m][c]] = alias + QStringLiteral(".C%1").arg(c);
+        }
+        branches.append(QStringLiteral("select %1, %2 from (%3) %4 (%5)")
+                            .arg(QString::number(m), select.join(QStringLiteral(", ")), texts[m], alias,
+                                 names.join(QStringLiteral(", "))));
+    }
+    f.sql = branches.join(QStringLiteral("\nunion all\n"));
+    for (int m = 0; m < members.size(); ++m)
+        for (int &slot : f.columnOf[m])
+            ++slot; // after the column that names the statement
+    return f;
+}
+
+} // namespace
+
+std::optional<QList<QList<QList<QVariant>>>> DataSetProvider::fetchTogether(const QList<Member> &members,
+                                                                            const QStringList &whereFields,
+                                                                            const QList<QVariant> &values)
+{
+    if (members.isEmpty())
+        return QList<QList<QList<QVariant>>>();
+    SqlConnection *connection = members.first().provider->DataSet->SQLConnection;
+    QStringList texts;
+    QList<QVariant> params;
+    for (const Member &m : members) {
+        if (!m.provider->DataSet || m.provider->DataSet->SQLConnection != connection || !connection)
+            return std::nullopt;
+        texts.append(m.provider->commandWithCondition(whereFields));
+        params += values;
+    }
+    // Built again for each connection: another database may type the columns otherwise.
+    const QString key = texts.join(QLatin1Char('\x1f'));
+    auto it = fetchesTogether().find(key);
+    if (it == fetchesTogether().end() || it->generation != connection->generation()) {
+        it = fetchesTogether().insert(key, buildFetchTogether(texts, members));
+        it->generation = connection->generation();
+    }
+    if (it->refused)
+        return std::nullopt;
+    std::unique_ptr<fb::Statement> statement;
+    try {
+        statement = std::make_unique<fb::Statement>(connection->connection(), it->sql);
+    } catch (const fb::Error &e) {
+        if (e.connectionLost())
+            throw;
+        // Statements the database will not join: fetched one by one from now on.
+        it->refused = true;
+        return std::nullopt;
+    }
+    const QList<QList<int>> &columnOf = it->columnOf;
+    QList<QList<QList<QVariant>>> rows(members.size());
+    try {
+        g_fetches += members.size();
+        statement->open(params);
+        while (statement->fetch()) {
+            const int m = statement->value(0).toInt();
+            if (m < 0 || m >= members.size())
+                throw AppError(QStringLiteral("Resposta inesperada do banco de dados ao ler os dados."));
+            QList<QVariant> row;
+            row.reserve(columnOf[m].size());
+            for (int slot : columnOf[m])
+                row.append(statement->value(slot));
+            rows[m].append(std::move(row));
+        }
+    } catch (const fb::Error &e) {
+        if (e.connectionLost())
+            throw;
+        // A value one of the statements refuses: each is fetched alone, and
+        // fails or not as it would alone.
+        g_fetches -= members.size();
+        return std::nullopt;
+    }
     return rows;
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SqlDataSet {
 public:
@@ -87,6 +88,22 @@ public:
     // The statement opened for reading a packet at a time.
     std::unique_ptr<ProviderCursor> openCursor() const;
 
+    // One provider of a fetch of several, with the columns its own
+    // statement returns.
+    struct Member {
+        const DataSetProvider *provider;
+        QList<fb::ColumnInfo> columns;
+    };
+    // The rows of several providers' statements, each with the condition on
+    // whereFields equal to values, in one request: one statement made of
+    // theirs, each row marked with the statement it comes from. Each
+    // provider's rows come back in its own statement's order and columns.
+    // Nothing when the database cannot run them together (the caller then
+    // fetches them one by one).
+    static std::optional<QList<QList<QList<QVariant>>>> fetchTogether(const QList<Member> &members,
+                                                                      const QStringList &whereFields,
+                                                                      const QList<QVariant> &values);
+
     // Writes the changes in one transaction (in key mode without a limit of
     // errors, each request committed by the server as it ends). A change the
     // database rejects, or
@@ -122,7 +139,8 @@ public:
     // The statement with the condition on whereFields placed after the table name.
     QString commandWithCondition(const QStringList &whereFields) const;
 
-    // Statements run by every provider since start-up, for tests and benchmarks.
+    // Fetches of rows by every provider since start-up, for tests and
+    // benchmarks; a fetch of several providers together counts one for each.
     static qint64 fetchCount();
 
 private:

@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -32,6 +33,29 @@ QList<QVariant> column(ClientDataSet *cds, const QString &field)
 }
 
 using TestDb::scalar;
+
+// What a workstation shows of the order chain: for the formulas and the
+// three details of the current formula, the row number and every value of
+// every row, with its type.
+QStringList shown(TDM &dm)
+{
+    QStringList lines;
+    for (ClientDataSet *cds : {dm.cds_Pedidos, dm.cds_Pediform, dm.cds_Compedid, dm.cds_PesoMed, dm.cds_RPesoMed}) {
+        lines << QStringLiteral("%1: %2 rows, on %3").arg(cds->objectName()).arg(cds->RecordCount()).arg(cds->RecNo());
+        if (cds == dm.cds_Pedidos)
+            continue;
+        for (int r = 0; r < cds->RecordCount(); ++r) {
+            QStringList values;
+            for (int f = 0; f < cds->FieldCount(); ++f) {
+                const QVariant v = cds->rowValue(r, f);
+                values << (v.isNull() ? QStringLiteral("null")
+                                      : QStringLiteral("%1 %2").arg(QString::fromLatin1(v.typeName()), v.toString()));
+            }
+            lines << values.join(QLatin1Char('|'));
+        }
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -221,6 +245,119 @@ private slots:
         QCOMPARE(DataSetProvider::fetchCount(), away + 1);
         QCOMPARE(column(dm->cds_PesoMed, QStringLiteral("NUMCAP")), QList<QVariant>({1, 2, 3}));
         QCOMPARE(dm->cds_PesoMed->RecNo(), 1);
+    }
+
+    // Orders of none, one and several formulas; formulas with and without
+    // components, weighings and result record, one with two result records
+    // (old data). The formulas' details come in one request with the
+    // formulas', and show exactly what each detail's own statement shows.
+    void orderChainShowsWhatEachStatementShows()
+    {
+        TestDb::order(QStringLiteral("01"), 10);
+        TestDb::order(QStringLiteral("01"), 11);
+        TestDb::formula(QStringLiteral("01"), 11, 1);
+        TestDb::component(QStringLiteral("01"), 11, 1, 2, QStringLiteral("CAPSULA N 0"), 60, QStringLiteral("UN"));
+        TestDb::component(QStringLiteral("01"), 11, 1, 1, QStringLiteral("CAFEINA"), 200);
+        TestDb::exec({QStringLiteral("update COMPEDID set VALOR = 12.34567891, VALIDADELOTE = '2027-03-31', LOTE = "
+                                     "'L0', FORNECEDOR = 'CAPS BRASIL' where NPEDIDO = 11 and ORDEM = 2")});
+        TestDb::weighing(1, QStringLiteral("01"), 11, 1, 3, 252.25);
+        TestDb::weighing(2, QStringLiteral("01"), 11, 1, 1, 250);
+        TestDb::weighing(3, QStringLiteral("01"), 11, 1, 2, 251.5);
+        TestDb::exec({QStringLiteral("update PESOMED set OBS = 'Não Conforme', RESULTADO = '+10,5%', PESOTEORICO = "
+                                     "250.12345678, CHAVE = '010000111' where ID_PESOMED = 1"),
+                      QStringLiteral("insert into RPESOMED (ID_RPESOMED, CHAVE, ESTACAO, NPEDIDO, NFORMULA, QDECAPS, "
+                                     "PESOMEDIO, RESULTADO, MOTIVOS, DATA_EMISSAO, VARTEORMIN, VARTEORMAX) values (7, "
+                                     "'010000111', '01', 11, 1, 3, 251.25, 'Reprovado', 'Cápsula 3 fora do limite', "
+                                     "'2026-12-01', 99.95, 100.85)")});
+        TestDb::order(QStringLiteral("01"), 12);
+        for (int f = 1; f <= 4; ++f)
+            TestDb::formula(QStringLiteral("01"), 12, f, f == 2 ? QStringLiteral("Creme") : QStringLiteral("Cápsulas"));
+        TestDb::component(QStringLiteral("01"), 12, 1, 1, QStringLiteral("CAPSULA N 1"), 30, QStringLiteral("UN"));
+        TestDb::component(QStringLiteral("01"), 12, 3, 1, QStringLiteral("CAPSULA N 2"), 30, QStringLiteral("UN"));
+        TestDb::weighing(4, QStringLiteral("01"), 12, 1, 2, 300);
+        TestDb::weighing(5, QStringLiteral("01"), 12, 1, 1, 301);
+        TestDb::weighing(6, QStringLiteral("01"), 12, 3, 1, 302);
+        TestDb::exec({QStringLiteral("insert into RPESOMED (ID_RPESOMED, ESTACAO, NPEDIDO, NFORMULA, RESULTADO) "
+                                     "values (8, '01', 12, 1, 'Aprovado')"),
+                      QStringLiteral("insert into RPESOMED (ID_RPESOMED, ESTACAO, NPEDIDO, NFORMULA, RESULTADO) "
+                                     "values (12, '01', 12, 4, 'Reprovado')"),
+                      QStringLiteral("insert into RPESOMED (ID_RPESOMED, ESTACAO, NPEDIDO, NFORMULA, RESULTADO) "
+                                     "values (9, '01', 12, 4, 'Aprovado')")});
+        TestDb::order(QStringLiteral("02"), 1);
+        TestDb::formula(QStringLiteral("02"), 1, 1);
+        TestDb::weighing(10, QStringLiteral("02"), 1, 1, 1, 99.5);
+
+        // The same chain, each detail fetching alone.
+        auto alone = std::make_unique<TDM>();
+        TestDb::point(alone->sqlcon1);
+        for (ClientDataSet *cds : {alone->cds_Compedid, alone->cds_PesoMed, alone->cds_RPesoMed})
+            ClientDataSet::FetchTogether({cds});
+        const QString orders = QStringLiteral("select * from PEDIDOS order by ESTACAO, NPEDIDO");
+        for (TDM *w : {dm.get(), alone.get()}) {
+            w->sql_Pedidos.CommandText = orders;
+            for (ClientDataSet *cds : {w->cds_RPesoMed, w->cds_PesoMed, w->cds_Pedidos, w->cds_Pediform,
+                                       w->cds_Compedid})
+                cds->Open();
+        }
+        QCOMPARE(dm->cds_Pedidos->RecordCount(), 4);
+
+        // Each move made on both; the statements run by the one fetching together.
+        int step = 0;
+        auto both = [&](const std::function<void(TDM &)> &move, qint64 statements) {
+            ++step;
+            const qint64 before = fb::statementCount();
+            move(*dm);
+            const qint64 run = fb::statementCount() - before;
+            move(*alone);
+            if (run != statements)
+                QFAIL(qPrintable(QStringLiteral("step %1: %2 statements, not %3").arg(step).arg(run).arg(statements)));
+            const QStringList a = shown(*dm), b = shown(*alone);
+            if (a != b)
+                QFAIL(qPrintable(QStringLiteral("step %1:\n%2\n---\n%3").arg(step).arg(a.join('\n'), b.join('\n'))));
+        };
+        auto nextOrder = [](TDM &w) { w.cds_Pedidos->Next(); };
+        auto priorOrder = [](TDM &w) { w.cds_Pedidos->Prior(); };
+        auto nextFormula = [](TDM &w) { w.cds_Pediform->Next(); };
+        auto priorFormula = [](TDM &w) { w.cds_Pediform->Prior(); };
+
+        // Order 01/10 has no formula: nothing to show, nothing fetched.
+        QVERIFY(dm->cds_Pediform->IsEmpty());
+        QVERIFY(dm->cds_PesoMed->IsEmpty());
+        both(nextOrder, 2); // 01/11: its formulas, then its formula's details together
+        QCOMPARE(column(dm->cds_PesoMed, QStringLiteral("NUMCAP")), QList<QVariant>({1, 2, 3}));
+        QCOMPARE(column(dm->cds_Compedid, QStringLiteral("ORDEM")), QList<QVariant>({1, 2}));
+        QCOMPARE(dm->cds_RPesoMed->FieldByName(QStringLiteral("MOTIVOS")).AsString(),
+                 QStringLiteral("Cápsula 3 fora do limite"));
+        both(nextOrder, 2);    // 01/12, formula 1
+        both(nextFormula, 1);  // the cream: no component, weighing or result
+        QVERIFY(dm->cds_Compedid->IsEmpty() && dm->cds_PesoMed->IsEmpty() && dm->cds_RPesoMed->IsEmpty());
+        both(nextFormula, 1);  // weighings, no result
+        both(nextFormula, 1);  // two result records, the first one current
+        QCOMPARE(dm->cds_RPesoMed->RecordCount(), 2);
+        both(priorFormula, 1); // back: the result record, which it had none of, asked again
+        both(priorFormula, 1); // the cream's empty details, asked again together
+        both(priorFormula, 0); // held
+        both(nextOrder, 2);
+        both(priorOrder, 0);   // formulas and details held
+
+        // Another workstation weighs the cream and analyses formula 3 meanwhile:
+        // what had no rows is asked again and shows them; what had rows stays.
+        TestDb::weighing(11, QStringLiteral("01"), 12, 2, 1, 400);
+        TestDb::exec({QStringLiteral("insert into RPESOMED (ID_RPESOMED, ESTACAO, NPEDIDO, NFORMULA, RESULTADO) "
+                                     "values (13, '01', 12, 3, 'Aprovado')"),
+                      QStringLiteral("update PESOMED set PESO = 310 where ID_PESOMED = 6")});
+        both(nextFormula, 1);
+        QCOMPARE(column(dm->cds_PesoMed, QStringLiteral("PESO")), QList<QVariant>({400.0}));
+        QVERIFY(dm->cds_RPesoMed->IsEmpty());
+        both(nextFormula, 1); // only its result record: the weighings are held
+        QCOMPARE(column(dm->cds_PesoMed, QStringLiteral("PESO")), QList<QVariant>({302.0}));
+        QCOMPARE(dm->cds_RPesoMed->FieldByName(QStringLiteral("ID_RPESOMED")).AsInteger(), 13);
+        // A refresh reads the database again.
+        both([](TDM &w) { w.cds_PesoMed->Refresh(); }, 1);
+        QCOMPARE(column(dm->cds_PesoMed, QStringLiteral("PESO")), QList<QVariant>({310.0}));
+        both(priorOrder, 1); // the weighings, which the refresh let go of
+        both(priorOrder, 1); // an order that had no formula is asked again
+        both(nextOrder, 0);
     }
 
     void applyWithoutLimitKeepsRefusedPending()

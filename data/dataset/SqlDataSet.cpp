@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -149,22 +151,30 @@ FetchTogether buildFetchTogether(const QStringList &texts, const QList<DataSetPr
 {
     FetchTogether f;
     QStringList kinds; // of each shared column
+    QList<int> widths; // characters, for texts
     for (int m = 0; m < members.size(); ++m) {
+        const QList<fb::ColumnInfo> &columns = members[m].columns;
+        QList<int> columnOf(columns.size(), -1);
         QList<bool> taken(kinds.size(), false);
-        QList<int> columnOf;
-        for (int c = 0; c < members[m].columns.size(); ++c) {
-            const QString kind = slotKind(members[m].columns[c], m, c);
+        // The longest texts in the widest columns: the row is as narrow as it can be.
+        QList<int> order(columns.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return columns[a].size > columns[b].size; });
+        for (int c : order) {
+            const QString kind = slotKind(columns[c], m, c);
             int slot = -1;
-            for (int k = 0; k < kinds.size() && slot < 0; ++k)
-                if (!taken[k] && kinds[k] == kind)
+            for (int k = 0; k < kinds.size(); ++k)
+                if (!taken[k] && kinds[k] == kind && (slot < 0 || widths[k] > widths[slot]))
                     slot = k;
             if (slot < 0) {
                 slot = static_cast<int>(kinds.size());
                 kinds.append(kind);
+                widths.append(0);
                 taken.append(false);
             }
             taken[slot] = true;
-            columnOf.append(slot);
+            widths[slot] = std::max(widths[slot], columns[c].size);
+            columnOf[c] = slot;
         }
         f.columnOf.append(columnOf);
     }

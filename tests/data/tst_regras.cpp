@@ -111,6 +111,34 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select CHAVE from RPESOMED")).toString(), QStringLiteral("01123456712"));
     }
 
+    // The formula's result record, pending since its first weighing, is
+    // stored when the pharmacist moves to another formula; each formula then
+    // shows its own details, its result record the one stored.
+    void pendingResultRecordStoredOnMovingToAnotherFormula()
+    {
+        TestDb::weighing(50, QStringLiteral("01"), 1234, 2, 1, 300);
+        TestDb::component(QStringLiteral("01"), 1234, 2, 1, QStringLiteral("CAPSULA N 0"), 30, QStringLiteral("UN"));
+        TestDb::exec({QStringLiteral("insert into RPESOMED (ID_RPESOMED, ESTACAO, NPEDIDO, NFORMULA, RESULTADO) "
+                                     "values (40, '01', 1234, 2, 'Reprovado')")});
+        auto dm = workstation();
+        weigh(*dm, 250);
+        QCOMPARE(dm->cds_RPesoMed->State(), DataSetState::Insert);
+        dm->cds_Pediform->Next();
+        QCOMPARE(scalar(QStringLiteral("select count(*) from RPESOMED")).toInt(), 2);
+        QCOMPARE(capsules(*dm), QList<int>({1}));
+        QCOMPARE(dm->cds_PesoMed->FieldByName(QStringLiteral("ID_PESOMED")).AsInteger(), 50);
+        QCOMPARE(dm->cds_RPesoMed->RecordCount(), 1);
+        QCOMPARE(dm->cds_RPesoMed->FieldByName(QStringLiteral("ID_RPESOMED")).AsInteger(), 40);
+        QCOMPARE(dm->cds_Compedid->FieldByName(QStringLiteral("COMPONENTE")).AsString(), QStringLiteral("CAPSULA N 0"));
+        dm->cds_Pediform->Prior();
+        QCOMPARE(dm->cds_PesoMed->FieldByName(QStringLiteral("ID_PESOMED")).AsInteger(), 51);
+        QCOMPARE(dm->cds_RPesoMed->RecordCount(), 1);
+        QCOMPARE(dm->cds_RPesoMed->FieldByName(QStringLiteral("ID_RPESOMED")).AsInteger(), 41);
+        QCOMPARE(dm->cds_RPesoMed->FieldByName(QStringLiteral("NFORMULA")).AsInteger(), 1);
+        QVERIFY(dm->cds_Compedid->IsEmpty());
+        QCOMPARE(dm->cds_RPesoMed->ChangeCount() + dm->cds_PesoMed->ChangeCount(), 0);
+    }
+
     void capsuleNumbersAfterDeletion_data()
     {
         QTest::addColumn<int>("deleted");

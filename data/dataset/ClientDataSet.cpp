@@ -96,11 +96,11 @@ QList<QList<QVariant>> ClientDataSet::fetchKey(const QString &key, const QList<Q
         ClientDataSet *other = member.data();
         if (other == this ||
             (other && other->m_state == DataSetState::Browse && other->m_master == m_master && other->m_provider &&
-             other->m_indexFields == m_indexFields && other->keyOf(values) == key && !other->holdsKey(key) &&
-             !(other->m_prefetched && other->m_prefetched->key == key)))
+             !other->m_columns.isEmpty() && other->m_indexFields == m_indexFields && other->keyOf(values) == key &&
+             !other->holdsKey(key) && !(other->m_prefetched && other->m_prefetched->key == key)))
             fetching.append(other);
     }
-    if (fetching.size() > 1) {
+    if (fetching.size() > 1 && !m_columns.isEmpty()) {
         QList<DataSetProvider::Member> members;
         for (ClientDataSet *ds : fetching)
             members.append({ds->m_provider, ds->m_columns});
@@ -370,6 +370,7 @@ void ClientDataSet::FetchAll()
 void ClientDataSet::CreateDataSet()
 {
     Close();
+    m_columns.clear();
     m_fields = FieldDefs;
     m_sourceColumn.clear();
     m_writable.clear();

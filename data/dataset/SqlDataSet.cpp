@@ -3,8 +3,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <numeric>
 #include <utility>
 
 namespace {
@@ -108,12 +106,13 @@ QList<QList<QVariant>> ProviderCursor::fetch(int count)
 namespace {
 
 // A column of a statement of several: whether two providers' columns can
-// share it, one value or the other on each row. Columns of the same kind
-// share it; texts of any length do (the longer one sets the column's size).
+// share it, one value or the other on each row. Columns of the same type
+// share it; texts only of the same size, so that a fixed-length text comes
+// with the blanks it has alone, no more.
 QString slotKind(const fb::ColumnInfo &c, int member, int column)
 {
     switch (c.type) {
-    case fb::FieldType::Text: return QStringLiteral("T");
+    case fb::FieldType::Text: return QStringLiteral("T%1").arg(c.size);
     case fb::FieldType::Integer:
     case fb::FieldType::BigInt:
     case fb::FieldType::Real:
@@ -146,35 +145,29 @@ QHash<QString, FetchTogether> &fetchesTogether()
 // Each statement as a derived table, its columns renamed by position, its
 // own order and limits kept; the branches joined by union all, the first
 // column saying which statement a row comes from, the other columns shared
-// between statements where their kinds allow, so that rows stay narrow.
+// between statements where their types allow, so that rows stay narrow (the
+// server sends fewer rows at a time the wider they are).
 FetchTogether buildFetchTogether(const QStringList &texts, const QList<DataSetProvider::Member> &members)
 {
     FetchTogether f;
     QStringList kinds; // of each shared column
-    QList<int> widths; // characters, for texts
     for (int m = 0; m < members.size(); ++m) {
         const QList<fb::ColumnInfo> &columns = members[m].columns;
-        QList<int> columnOf(columns.size(), -1);
         QList<bool> taken(kinds.size(), false);
-        // The longest texts in the widest columns: the row is as narrow as it can be.
-        QList<int> order(columns.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return columns[a].size > columns[b].size; });
-        for (int c : order) {
+        QList<int> columnOf;
+        for (int c = 0; c < columns.size(); ++c) {
             const QString kind = slotKind(columns[c], m, c);
             int slot = -1;
-            for (int k = 0; k < kinds.size(); ++k)
-                if (!taken[k] && kinds[k] == kind && (slot < 0 || widths[k] > widths[slot]))
+            for (int k = 0; k < kinds.size() && slot < 0; ++k)
+                if (!taken[k] && kinds[k] == kind)
                     slot = k;
             if (slot < 0) {
                 slot = static_cast<int>(kinds.size());
                 kinds.append(kind);
-                widths.append(0);
                 taken.append(false);
             }
             taken[slot] = true;
-            widths[slot] = std::max(widths[slot], columns[c].size);
-            columnOf[c] = slot;
+            columnOf.append(slot);
         }
         f.columnOf.append(columnOf);
     }

@@ -4,6 +4,7 @@
 // figures agree with the stored weights.
 
 #include "data/firebird/FbClient.h"
+#include "report/StoredAnalysis.h"
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
@@ -338,6 +339,17 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select QDECAPS from RPESOMED")).toInt(), 3);
         QCOMPARE(scalar(QStringLiteral("select PESOTOTAL from RPESOMED")).toDouble(), 753.0);
         QCOMPARE(scalar(QStringLiteral("select count(*) from PESOMED where VARIACAOPESO is null")).toInt(), 1);
+        // So the stored analysis reads as out of date, and is not printed as current.
+        const StoredFigures figuras{scalar(QStringLiteral("select QDECAPS from RPESOMED")),
+                                    scalar(QStringLiteral("select PESOTOTAL from RPESOMED")),
+                                    scalar(QStringLiteral("select PESOMEDIO from RPESOMED"))};
+        QList<StoredWeighing> pesagens;
+        fb::Statement st(TestDb::admin().connection(),
+                         QStringLiteral("select PESO, VARIACAOPESO from PESOMED order by NUMCAP"));
+        st.open();
+        while (st.fetch())
+            pesagens.append({st.value(0), st.value(1)});
+        QVERIFY(!analysisMatches(figuras, pesagens));
     }
 
     void twoRegisteringTheSameLot()

@@ -164,9 +164,13 @@ ResultadoDaAnalise AnalisarCapsulas(TDM &dm, MessageService &mensagens)
             r->Post();
             return r->CurrentIsPendingInsert();
         };
-        // The result record is written first, so that this transaction holds
-        // it while it checks the weighings and until it commits; the history
-        // records the write as the analysis.
+        // The result record is held first (by the weighings' write, or by its
+        // own), so that this transaction holds it while it checks the
+        // weighings and until it commits: a weighing written meanwhile on
+        // another workstation waits for the commit, as it holds the record
+        // too. The history records the write as the analysis.
+        const AppError mudaram(QStringLiteral("Outra estação mudou as pesagens desta fórmula durante a análise.\r"
+                                              "Confira as pesagens e analise de novo."));
         auto grava = [&] {
             dm.dsp_RPesoMed.Context = dm.ContextoDaEscrita(false) + Historico::contexto(Historico::analise());
             try {
@@ -176,11 +180,17 @@ ResultadoDaAnalise AnalisarCapsulas(TDM &dm, MessageService &mensagens)
                     // workstation added, changed or removed one meanwhile,
                     // nothing is written.
                     if (g.pesagens != analisadas)
-                        throw AppError(QStringLiteral("Outra estação mudou as pesagens desta fórmula durante a "
-                                                      "análise.\rConfira as pesagens e analise de novo."));
+                        throw mudaram;
                     if (g.resultados > 1)
                         throw OutroResultado{};
                 });
+            } catch (const AppError &) {
+                dm.dsp_RPesoMed.Context.clear();
+                // Another workstation kept writing weighings of the formula.
+                if (dm.dsp_RPesoMed.lastRefusal() == kOutraEstacaoGravando ||
+                    dm.dsp_PesoMed.lastRefusal() == kOutraEstacaoGravando)
+                    throw mudaram;
+                throw;
             } catch (...) {
                 dm.dsp_RPesoMed.Context.clear();
                 throw;

@@ -34,6 +34,13 @@ void TDM::LigaRegras()
     cds_RPesoMed->AfterDelete = [this](ClientDataSet &ds) { cds_RPesoMedAfterPostDelete(ds); };
     cds_RPesoMed->BeforeScroll = [this](ClientDataSet &ds) { cds_RPesoMedBeforeScroll(ds); };
     cds_RPesoMed->AfterScroll = [this](ClientDataSet &ds) { cds_RPesoMedAfterScroll(ds); };
+    // Every write of weighings holds the result record of their formula, as
+    // the analysis does from its first statement to its commit: a weighing
+    // never falls between the analysis's check of the weighings and its
+    // commit, it waits for it (and the analysis for the weighing).
+    dsp_PesoMed.Holds = DataSetProvider::HeldRows{
+        QStringLiteral("RPESOMED"),
+        {QStringLiteral("ESTACAO"), QStringLiteral("NPEDIDO"), QStringLiteral("NFORMULA")}};
 }
 
 namespace {

@@ -374,6 +374,29 @@ public:
         ++m_count;
     }
 
+    // Holds the rows of held.table whose columns equal values, ahead of
+    // every statement of the block; the same rows once.
+    void addHold(const DataSetProvider::HeldRows &held, const QList<QVariant> &values)
+    {
+        const QString key = held.table.toUpper();
+        for (const auto &[table, vals] : std::as_const(m_held))
+            if (table == key && vals == values)
+                return;
+        m_held.append({key, values});
+        QStringList tests;
+        for (qsizetype i = 0; i < held.columns.size(); ++i) {
+            const QString name = QStringLiteral("P%1").arg(m_params.size() + 1);
+            m_declarations.append(name + QStringLiteral(" type of column %1.%2 = ?").arg(held.table, held.columns[i]));
+            m_params.append(values[i]);
+            tests.append(held.columns[i] + QStringLiteral(" = :") + name);
+            m_bytes += 16 + (values[i].typeId() == QMetaType::QString ? values[i].toString().size() : 0);
+        }
+        const QString sql = QStringLiteral("for select 1 from %1 where %2 with lock into :RETIDA do begin end\n")
+                                .arg(held.table, tests.join(QStringLiteral(" and ")));
+        m_holds += sql;
+        m_text += sql.size() + held.columns.size() * (held.table.size() + 40);
+    }
+
     // Variables set ahead of the statements, their values parameters of the block.
     void addContext(const QList<ContextVariable> &variables)
     {
@@ -396,7 +419,9 @@ public:
         sql += QStringLiteral("returns (ACHADAS varchar(%1))\nas\n").arg(m_count);
         if (!m_context.isEmpty())
             sql += QStringLiteral("declare CONTEXTO integer;\n");
-        return sql + QStringLiteral("begin\n") + m_context + QStringLiteral("ACHADAS = '';\n") + m_body +
+        if (!m_holds.isEmpty())
+            sql += QStringLiteral("declare RETIDA integer;\n");
+        return sql + QStringLiteral("begin\n") + m_context + m_holds + QStringLiteral("ACHADAS = '';\n") + m_body +
                QStringLiteral("suspend;\nend");
     }
 
@@ -405,14 +430,63 @@ private:
     QList<QVariant> m_params;
     QString m_body;
     QString m_context;
+    QString m_holds;
+    QList<std::pair<QString, QList<QVariant>>> m_held;
     qsizetype m_text = 0;
     qsizetype m_bytes = 0;
     int m_count = 0;
 };
 
+// The values of the held rows' columns in a change: as written and, when
+// they changed, as read; none for a change without them all.
+QList<QList<QVariant>> heldKeys(const DataSetProvider::HeldRows &held, const RowChange &c)
+{
+    QList<QList<QVariant>> keys;
+    auto key = [&](const QList<QVariant> &values) {
+        QList<QVariant> k;
+        for (const QString &column : held.columns) {
+            qsizetype f = c.fields.size() - 1;
+            while (f >= 0 && c.fields[f].compare(column, Qt::CaseInsensitive) != 0)
+                --f;
+            if (f < 0 || f >= values.size() || isNull(values[f]))
+                return;
+            k.append(values[f]);
+        }
+        if (!keys.contains(k))
+            keys.append(k);
+    };
+    if (c.kind != RowChange::Delete)
+        key(c.values);
+    if (c.kind != RowChange::Insert)
+        key(c.original);
+    return keys;
+}
+
+// A lock conflict means that the transaction holding the rows ended after
+// the server waited for it: sent again, the block finds them free, unless
+// yet another writer took them meanwhile.
+constexpr int kTentativas = 5;
+
+// The marks of the block's statements, the block sent again on a lock conflict.
+QString runBlock(fb::Transaction &transaction, const Block &block)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return transaction.executeRepeated(block.text(), block.params(), {{fb::FieldType::Text, block.count()}})
+                .value(0)
+                .toString();
+        } catch (const fb::Error &e) {
+            if (!e.lockConflict() || tentativa == kTentativas)
+                throw;
+        }
+    }
+}
+
 } // namespace
 
 const QString kOutraEstacao = QStringLiteral("a linha foi alterada ou excluída por outra estação.");
+const QString kOutraEstacaoGravando =
+    QStringLiteral("outra estação gravava a mesma fórmula ao mesmo tempo; tente de novo.");
 
 bool DataSetProvider::applyOne(const RowChange &c, fb::Transaction &transaction, QString &refusal) const
 {
@@ -466,9 +540,45 @@ bool DataSetProvider::writeInBlocks(const QList<Part *> &parts, fb::Transaction 
     for (Part *part : parts)
         for (qsizetype i = 0; i < part->changes.size(); ++i)
             pending.append({part, i});
+    auto addHolds = [](Block &block, const Member &m) {
+        const DataSetProvider *provider = m.part->provider;
+        if (provider->Holds)
+            for (const QList<QVariant> &key : heldKeys(*provider->Holds, m.part->changes[m.index]))
+                block.addHold(*provider->Holds, key);
+    };
+    auto tooMany = [](const Member &m) {
+        return AppError(QStringLiteral("A alteração atingiria mais de uma linha de %1 com a mesma chave; nada "
+                                       "foi gravado.")
+                            .arg(m.part->provider->tableName()));
+    };
     auto oneByOne = [&](const Member &m) {
         QString refusal;
-        const bool ok = m.part->provider->applyOne(m.part->changes[m.index], transaction, refusal);
+        const DataSetProvider *provider = m.part->provider;
+        bool ok = false;
+        if (!provider->Holds) {
+            ok = provider->applyOne(m.part->changes[m.index], transaction, refusal);
+            return settle(*m.part, m.index, ok, refusal);
+        }
+        // Alone, but holding the same rows as in a block.
+        const QString table = provider->tableName();
+        const Command cmd = command(m.part->changes[m.index], table, provider->Mode, provider->DataSet->KeyFields);
+        if (cmd.nothing)
+            return settle(*m.part, m.index, true, {});
+        Block block;
+        addHolds(block, m);
+        block.add(cmd, table);
+        try {
+            const QString marks = runBlock(transaction, block);
+            if (marks == QLatin1String("2"))
+                throw tooMany(m);
+            ok = marks == QLatin1String("1");
+            if (!ok)
+                refusal = kOutraEstacao;
+        } catch (const fb::Error &e) {
+            if (e.connectionLost())
+                throw;
+            refusal = e.lockConflict() ? kOutraEstacaoGravando : e.text();
+        }
         return settle(*m.part, m.index, ok, refusal);
     };
     // The variables of every part go with the first request, and once only.
@@ -491,6 +601,7 @@ bool DataSetProvider::writeInBlocks(const QList<Part *> &parts, fb::Transaction 
             }
             if (block.count() > 0 && !block.fits(cmd, table))
                 break;
+            addHolds(block, m);
             block.add(cmd, table);
             members.append(m);
         }
@@ -498,10 +609,7 @@ bool DataSetProvider::writeInBlocks(const QList<Part *> &parts, fb::Transaction 
             break;
         QString marks;
         try {
-            marks = transaction
-                        .executeRepeated(block.text(), block.params(), {{fb::FieldType::Text, block.count()}})
-                        .value(0)
-                        .toString();
+            marks = runBlock(transaction, block);
         } catch (const fb::Error &e) {
             if (e.connectionLost())
                 throw;
@@ -516,9 +624,7 @@ bool DataSetProvider::writeInBlocks(const QList<Part *> &parts, fb::Transaction 
         for (qsizetype k = 0; k < members.size(); ++k) {
             const Member &m = members[k];
             if (marks[k] == QLatin1Char('2'))
-                throw AppError(QStringLiteral("A alteração atingiria mais de uma linha de %1 com a mesma chave; nada "
-                                              "foi gravado.")
-                                   .arg(m.part->provider->tableName()));
+                throw tooMany(m);
             if (!settle(*m.part, m.index, marks[k] == QLatin1Char('1'), kOutraEstacao))
                 return false;
         }

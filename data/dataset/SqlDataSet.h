@@ -65,6 +65,9 @@ struct ContextVariable {
 // Why a change was refused that found no row as it was read: another
 // workstation changed or deleted it since.
 extern const QString kOutraEstacao;
+// Why a change was refused whose rows another workstation kept holding
+// while it was sent again.
+extern const QString kOutraEstacaoGravando;
 
 class DataSetProvider {
 public:
@@ -75,6 +78,15 @@ public:
     // Set before the next write-back in key mode, which sends the variables
     // in its first request, ahead of the changes, and empties the list.
     mutable QList<ContextVariable> Context;
+    // Rows of another table that a write-back in key mode holds from its
+    // first statement to its end, in the same request as its changes: those
+    // whose columns equal each changed row's (as written and as read). A
+    // writer that holds them too waits for it, and it for that writer.
+    struct HeldRows {
+        QString table;
+        QStringList columns;
+    };
+    std::optional<HeldRows> Holds;
 
     struct Packet {
         QList<fb::ColumnInfo> columns;

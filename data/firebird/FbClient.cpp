@@ -334,6 +334,15 @@ bool Error::connectionLost() const
     return false;
 }
 
+bool Error::lockConflict() const
+{
+    for (qint64 code : {qint64(isc_deadlock), qint64(isc_update_conflict), qint64(isc_lock_conflict),
+                        qint64(isc_lock_timeout)})
+        if (has(code))
+            return true;
+    return false;
+}
+
 qint64 statementCount()
 {
     return g_statements;

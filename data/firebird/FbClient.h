@@ -45,6 +45,9 @@ public:
     bool has(qint64 code) const { return m_codes.contains(code); }
     // The connection to the server is gone (network failure, shutdown, killed).
     bool connectionLost() const;
+    // Another transaction held a row this statement needed to change or lock
+    // (it waited and the holder committed a change, or it could not wait).
+    bool lockConflict() const;
 
 private:
     QList<qint64> m_codes;

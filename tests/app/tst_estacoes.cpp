@@ -4,6 +4,7 @@
 // figures agree with the stored weights.
 
 #include "data/firebird/FbClient.h"
+#include "report/StoredAnalysis.h"
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
@@ -263,6 +264,92 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("select PESOTOTAL from RPESOMED where NFORMULA = 1")).toDouble(), 753.0);
         QVERIFY(!scalar(QStringLiteral("select DATA_EMISSAO from RPESOMED where NFORMULA = 1")).isNull());
         QCOMPARE(scalar(QStringLiteral("select count(*) from PESOMED where VARIACAOPESO is not null")).toInt(), 3);
+    }
+
+    void aWeighingWaitsForTheAnalysisHoldingItsFormula_data()
+    {
+        QTest::addColumn<QString>("quando");
+        // Where the analysis stops inside its transaction: in its writes,
+        // before it checked the weighings; or at its commit, after the check.
+        QTest::newRow("while it writes") << QStringLiteral("for PESOMED before update");
+        QTest::newRow("at its commit") << QStringLiteral("on transaction commit");
+    }
+    void aWeighingWaitsForTheAnalysisHoldingItsFormula()
+    {
+        QFETCH(QString, quando);
+        for (int i = 1; i <= 3; ++i)
+            TestDb::weighing(i, QStringLiteral("01"), 4521, 1, i, 249 + i);
+        TestDb::exec({QStringLiteral("insert into RPESOMED (ID_RPESOMED, CHAVE, ESTACAO, NPEDIDO, NFORMULA, "
+                                     "DATA_EMISSAO) values (1, '010045211', '01', 4521, 1, current_date)"),
+                      // The connection named in ESPERA stops there, inside the
+                      // analysis's transaction, for as long as the test holds
+                      // the row of ESPERA; PAUSAS counts the stops.
+                      QStringLiteral("create table ESPERA (ID integer)"),
+                      QStringLiteral("insert into ESPERA (ID) values (0)"),
+                      QStringLiteral("create sequence PAUSAS"),
+                      QStringLiteral("create trigger T_PAUSA %1 as declare N bigint; begin "
+                                     "if (current_connection = (select ID from ESPERA) and exists(select 1 from "
+                                     "RPESOMED where QDECAPS is not null)) then begin N = gen_id(PAUSAS, 1); "
+                                     "update ESPERA set ID = ID; end end")
+                          .arg(quando)});
+        struct Remove {
+            ~Remove()
+            {
+                try {
+                    TestDb::admin().close();
+                    TestDb::exec({QStringLiteral("drop trigger T_PAUSA"), QStringLiteral("drop table ESPERA"),
+                                  QStringLiteral("drop sequence PAUSAS")});
+                } catch (const std::exception &e) {
+                    qWarning("%s", e.what());
+                }
+            }
+        } remove;
+        Estacao a({QStringLiteral("analisa"), QStringLiteral("01"), QStringLiteral("4521"), QStringLiteral("1")});
+        QVERIFY2(a.espera(QStringLiteral("pronto")), qPrintable(a.linhas().join(QLatin1Char('\n'))));
+        TestDb::exec({QStringLiteral("update ESPERA set ID = (select MON$ATTACHMENT_ID from MON$ATTACHMENTS where "
+                                     "MON$REMOTE_PID = %1)")
+                          .arg(a.pid())});
+        auto espera = std::make_unique<fb::Transaction>(TestDb::admin().connection());
+        fb::Statement(*espera, QStringLiteral("update ESPERA set ID = ID")).execute();
+        Estacao b({QStringLiteral("pesa"), QStringLiteral("01"), QStringLiteral("4521"), QStringLiteral("1"),
+                   QStringLiteral("255")});
+        QVERIFY2(b.espera(QStringLiteral("pronto")), qPrintable(b.linhas().join(QLatin1Char('\n'))));
+        a.vai();
+        bool parada = false;
+        for (int i = 0; i < 300 && !parada; ++i) {
+            parada = scalar(QStringLiteral("select gen_id(PAUSAS, 0) from RDB$DATABASE")).toInt() > 0;
+            if (!parada)
+                QTest::qWait(100);
+        }
+        QVERIFY2(parada, qPrintable(a.linhas().join(QLatin1Char('\n'))));
+        // The analysis holds the formula: the weighing posted meanwhile waits.
+        b.vai();
+        QTest::qWait(1500);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from PESOMED")).toInt(), 3);
+        espera->rollback();
+        espera.reset();
+        QVERIFY2(a.termina(), qPrintable(a.linhas().join(QLatin1Char('\n'))));
+        QVERIFY2(b.termina(), qPrintable(b.linhas().join(QLatin1Char('\n'))));
+        // Stored once the analysis committed, nothing for its user to do.
+        QCOMPARE(b.mensagens(), QStringList());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from PESOMED where PESO = 255")).toInt(), 1);
+        // The analysis stands for the three weighings it checked, and the
+        // fourth, stored after it, is plainly not among them.
+        QCOMPARE(a.mensagens(), QStringList());
+        QCOMPARE(scalar(QStringLiteral("select QDECAPS from RPESOMED")).toInt(), 3);
+        QCOMPARE(scalar(QStringLiteral("select PESOTOTAL from RPESOMED")).toDouble(), 753.0);
+        QCOMPARE(scalar(QStringLiteral("select count(*) from PESOMED where VARIACAOPESO is null")).toInt(), 1);
+        // So the stored analysis reads as out of date, and is not printed as current.
+        const StoredFigures figuras{scalar(QStringLiteral("select QDECAPS from RPESOMED")),
+                                    scalar(QStringLiteral("select PESOTOTAL from RPESOMED")),
+                                    scalar(QStringLiteral("select PESOMEDIO from RPESOMED"))};
+        QList<StoredWeighing> pesagens;
+        fb::Statement st(TestDb::admin().connection(),
+                         QStringLiteral("select PESO, VARIACAOPESO from PESOMED order by NUMCAP"));
+        st.open();
+        while (st.fetch())
+            pesagens.append({st.value(0), st.value(1)});
+        QVERIFY(!analysisMatches(figuras, pesagens));
     }
 
     void twoRegisteringTheSameLot()

@@ -88,6 +88,94 @@ QList<Entrada> le(SqlConnection &connection, const QString &chave)
     return lista;
 }
 
+QList<Campo> desempacota(const QString &campos)
+{
+    QList<Campo> lista;
+    const qsizetype fim = campos.size();
+    qsizetype p = 0;
+    // One value: '-' for null, or its length, '=' and the value.
+    const auto valor = [&](QString &v) {
+        if (p < fim && campos.at(p) == QLatin1Char('-')) {
+            v = QString();
+            ++p;
+            return true;
+        }
+        const qsizetype igual = campos.indexOf(QLatin1Char('='), p);
+        if (igual < 0)
+            return false;
+        bool ok = false;
+        const qsizetype n = campos.mid(p, igual - p).toLongLong(&ok);
+        if (!ok || n < 0 || igual + 1 + n > fim)
+            return false;
+        v = campos.mid(igual + 1, n);
+        if (v.isNull())
+            v = QLatin1String("");
+        p = igual + 1 + n;
+        return true;
+    };
+    while (p < fim) {
+        const qsizetype doisPontos = campos.indexOf(QLatin1Char(':'), p);
+        if (doisPontos < 0)
+            break;
+        Campo c;
+        c.nome = campos.mid(p, doisPontos - p);
+        p = doisPontos + 1;
+        if (!valor(c.antes) || !valor(c.depois))
+            break;
+        lista << c;
+    }
+    return lista;
+}
+
+QList<Entrada> leParaRelatorio(SqlConnection &connection, const QString &chave)
+{
+    // CAMPOS of the first version's rows is null: their columns are packed
+    // here from HISTPESOCAMPO. A weighing's change is read when its packed
+    // columns name PESO (VARIACAOPESO, which every analysis rewrites, aside);
+    // the program then looks at the column itself.
+    static const QString kColunas = QStringLiteral(
+        "c.CAMPO || ':' || iif(c.ANTES is null, '-', char_length(c.ANTES) || '=' || c.ANTES) || "
+        "iif(c.DEPOIS is null, '-', char_length(c.DEPOIS) || '=' || c.DEPOIS)");
+    static const QString sql =
+        QStringLiteral("select h.ID_HISTPESO, h.DATAHORA, h.TABELA, h.ACAO, h.REGISTRO, h.NUMCAP, h.MANIPULADOR, "
+                       "coalesce(h.COMPUTADOR_INFORMADO, h.COMPUTADOR), coalesce(h.USUARIO_SO_INFORMADO, "
+                       "h.USUARIO_SO), h.ORIGEM, h.BALANCA, h.NUMSERIE, h.AMOSTRA, h.VEREDITO, "
+                       "case when h.TABELA = 'PESOMED' and h.ACAO = 'INCLUSAO' then null "
+                       "when h.CAMPOS is not null then h.CAMPOS "
+                       "else (select cast(list(") +
+        kColunas +
+        QStringLiteral(", '') as varchar(8000)) from HISTPESOCAMPO c where c.ID_HISTPESO = h.ID_HISTPESO) end "
+                       "from HISTPESO h where ") +
+        kChave +
+        QStringLiteral(" = ? and (h.TABELA = 'RPESOMED' or h.TABELA = 'PESOMED' and (h.ACAO = 'INCLUSAO' or "
+                       "h.ACAO = 'ALTERACAO' and (position('PESO:' in replace(h.CAMPOS, 'VARIACAOPESO:', '')) > 0 "
+                       "or h.CAMPOS is null and exists(select 1 from HISTPESOCAMPO c where c.ID_HISTPESO = "
+                       "h.ID_HISTPESO and c.CAMPO = 'PESO')))) order by h.ID_HISTPESO desc");
+    fb::Statement st(connection.connection(), sql);
+    st.open({chave});
+    QList<Entrada> lista;
+    while (st.fetch()) {
+        Entrada e;
+        e.id = st.value(0).toLongLong();
+        e.quando = st.value(1).toDateTime();
+        e.tabela = texto(st.value(2));
+        e.acao = texto(st.value(3));
+        e.registro = texto(st.value(4));
+        e.numcap = st.value(5).toInt();
+        e.manipulador = texto(st.value(6));
+        e.computador = texto(st.value(7));
+        e.usuarioSo = texto(st.value(8));
+        e.origem = texto(st.value(9));
+        e.balanca = texto(st.value(10));
+        e.numeroSerie = texto(st.value(11));
+        e.amostra = texto(st.value(12));
+        e.veredito = texto(st.value(13));
+        e.campos = desempacota(texto(st.value(14)));
+        lista << e;
+    }
+    return lista;
+}
+
 QString valorLegivel(const QString &valor)
 {
     if (valor.isNull())

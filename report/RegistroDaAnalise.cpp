@@ -164,7 +164,7 @@ RegistroDaAnalise LeRegistroDaAnalise(TDM &dm, const ClientDataSet &linhas, int 
         // A history of the first version (installed before its reader) is
         // not read: the report is printed without its record.
         try {
-            r = registroDaAnalise(Historico::le(dm.sqlcon1, chave), capsulas,
+            r = registroDaAnalise(Historico::leParaRelatorio(dm.sqlcon1, chave), capsulas,
                                   valor(0, QStringLiteral("MANIPULADOR")).toString());
         } catch (const std::exception &) {
             r = {};

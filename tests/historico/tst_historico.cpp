@@ -825,6 +825,36 @@ private slots:
         QCOMPARE(emTexto(Historico::desempacota(QStringLiteral("PESO:9=25"))), QStringList());
     }
 
+    // A block of changes the database refuses is sent again row by row: the
+    // rows written then carry the operator and the weight's source as well.
+    void refusedBlockSentRowByRowKeepsItsContext()
+    {
+        auto dm = workstation();
+        dm->DefineOperador(QStringLiteral("Carla Dias"));
+        weigh(*dm, 250);
+        weigh(*dm, 251);
+        dm->DefineOrigemPeso({Historico::OrigemPeso::Tipo::Balanca, QStringLiteral("XS205"), QStringLiteral("B1"),
+                              QStringLiteral("S S 252.0 mg")});
+        const QStringList campos = {QStringLiteral("ID_PESOMED"), QStringLiteral("NUMCAP"), QStringLiteral("PESO")};
+        const QList<qint64> ids = {scalar(QStringLiteral("select ID_PESOMED from PESOMED where NUMCAP = 1")).toLongLong(),
+                                   scalar(QStringLiteral("select ID_PESOMED from PESOMED where NUMCAP = 2")).toLongLong()};
+        // Capsule 1 weighed again, then a change that loses capsule 2's number.
+        const QList<RowChange> mudancas = {
+            {RowChange::Modify, campos, {ids[0], 1, 252.0}, {ids[0], 1, 250.0}},
+            {RowChange::Modify, campos, {ids[1], QVariant(), 251.0}, {ids[1], 2, 251.0}},
+        };
+        dm->dsp_PesoMed.Context = dm->ContextoDaEscrita(true);
+        const qint64 antes = marca();
+        QCOMPARE(dm->dsp_PesoMed.apply(mudancas, -1), QList<bool>({true, false}));
+        const Registro h = unico(antes);
+        QCOMPARE(h.registro, QStringLiteral("Estação 01, pedido 1234, fórmula 1, cápsula 1"));
+        QCOMPARE(h.campos, QStringLiteral("PESO:250.0000000000000>252.0000000000000"));
+        QCOMPARE(h.manipulador, QStringLiteral("Carla Dias"));
+        QCOMPARE(h.origem, QStringLiteral("BALANCA"));
+        QCOMPARE(h.balanca, QStringLiteral("XS205"));
+        QCOMPARE(h.numSerie, QStringLiteral("B1"));
+    }
+
     void detectionAsAColumnOfAnotherQuery()
     {
         const auto l = linhas(TestDb::admin(), QStringLiteral("select count(*) as PESAGENS, ") +

@@ -9,9 +9,12 @@ namespace Historico {
 namespace {
 
 // The expression of the index HISTPESO_CHAVE, so that the server uses it.
+// The texts carry their character set as the index has them: written plain,
+// they would take the connection's (WIN1252) and the server, seeing another
+// expression, would read the whole history.
 const QString kChave = QStringLiteral(
-    "coalesce('F' || h.ESTACAO || '/' || h.NPEDIDO || '/' || h.NFORMULA, "
-    "'L' || h.CODFORN || '/' || h.LOTE || '/' || h.TAMCAP)");
+    "coalesce(_UTF8'F' || h.ESTACAO || _UTF8'/' || h.NPEDIDO || _UTF8'/' || h.NFORMULA, "
+    "_UTF8'L' || h.CODFORN || _UTF8'/' || h.LOTE || _UTF8'/' || h.TAMCAP)");
 
 QString texto(const QVariant &v)
 {

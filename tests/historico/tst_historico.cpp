@@ -825,6 +825,33 @@ private slots:
         QCOMPARE(emTexto(Historico::desempacota(QStringLiteral("PESO:9=25"))), QStringList());
     }
 
+    // The window and the report find a formula's or a lot's rows by the
+    // index, from a connection of the program's character set: the whole
+    // history is never read.
+    void historyIsReadByItsIndex()
+    {
+        TestDb::exec({QStringLiteral("insert into PESOMED (ID_PESOMED, ESTACAO, NPEDIDO, NFORMULA, NUMCAP, PESO) "
+                                     "values (1, '01', 1234, 2, 1, 250)"),
+                      QStringLiteral("insert into PESCAVAZ (CODFORN, LOTE, TAMCAP, PESOMEDIO) values ('0012', 'L0', "
+                                     "'0', 96)")});
+        auto dm = workstation();
+        const QString formula = Historico::chaveDaFormula(QStringLiteral("01"), 1234, 2);
+        QVERIFY(!Historico::le(dm->sqlcon1, formula).isEmpty());
+        QVERIFY(!Historico::leParaRelatorio(dm->sqlcon1, formula).isEmpty());
+        QVERIFY(!Historico::le(dm->sqlcon1, Historico::chaveDoLote(QStringLiteral("0012"), QStringLiteral("L0"),
+                                                                  QStringLiteral("0")))
+                     .isEmpty());
+        const auto lidas = linhas(dm->sqlcon1,
+                                  QStringLiteral("select r.MON$RECORD_SEQ_READS, r.MON$RECORD_IDX_READS from "
+                                                 "MON$TABLE_STATS t join MON$RECORD_STATS r on r.MON$STAT_ID = "
+                                                 "t.MON$RECORD_STAT_ID join MON$ATTACHMENTS a on a.MON$STAT_ID = "
+                                                 "t.MON$STAT_ID where a.MON$ATTACHMENT_ID = current_connection and "
+                                                 "t.MON$TABLE_NAME = 'HISTPESO'"));
+        QCOMPARE(lidas.size(), 1);
+        QCOMPARE(lidas[0][0], QStringLiteral("0"));
+        QVERIFY(lidas[0][1].toLongLong() > 0);
+    }
+
     // A block of changes the database refuses is sent again row by row: the
     // rows written then carry the operator and the weight's source as well.
     void refusedBlockSentRowByRowKeepsItsContext()

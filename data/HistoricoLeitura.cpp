@@ -132,49 +132,82 @@ QList<Campo> desempacota(const QString &campos)
 
 QList<Entrada> leParaRelatorio(SqlConnection &connection, const QString &chave)
 {
-    // CAMPOS of the first version's rows is null: their columns are packed
-    // here from HISTPESOCAMPO. A weighing's change is read when its packed
-    // columns name PESO (VARIACAOPESO, which every analysis rewrites, aside);
-    // the program then looks at the column itself.
+    // The weighings' inserts, one per capsule, in rows as narrow as they can
+    // be: the server sends many of them at a time.
+    static const QString inclusoes =
+        QStringLiteral("select h.ID_HISTPESO, h.NUMCAP, h.ORIGEM, h.BALANCA, h.NUMSERIE from HISTPESO h where ") +
+        kChave +
+        QStringLiteral(" = ? and h.TABELA = 'PESOMED' and h.ACAO = 'INCLUSAO' order by h.ID_HISTPESO desc");
+    // The rest, few: the result record's writes and the weighings' changes
+    // whose packed columns name PESO (VARIACAOPESO, which every analysis
+    // rewrites, aside; the program then looks at the column itself). CAMPOS
+    // of the first version's rows is null: their columns are packed here
+    // from HISTPESOCAMPO.
     static const QString kColunas = QStringLiteral(
         "c.CAMPO || ':' || iif(c.ANTES is null, '-', char_length(c.ANTES) || '=' || c.ANTES) || "
         "iif(c.DEPOIS is null, '-', char_length(c.DEPOIS) || '=' || c.DEPOIS)");
-    static const QString sql =
+    static const QString outras =
         QStringLiteral("select h.ID_HISTPESO, h.DATAHORA, h.TABELA, h.ACAO, h.REGISTRO, h.NUMCAP, h.MANIPULADOR, "
                        "coalesce(h.COMPUTADOR_INFORMADO, h.COMPUTADOR), coalesce(h.USUARIO_SO_INFORMADO, "
                        "h.USUARIO_SO), h.ORIGEM, h.BALANCA, h.NUMSERIE, h.AMOSTRA, h.VEREDITO, "
-                       "case when h.TABELA = 'PESOMED' and h.ACAO = 'INCLUSAO' then null "
-                       "when h.CAMPOS is not null then h.CAMPOS "
-                       "else (select cast(list(") +
+                       "coalesce(h.CAMPOS, (select cast(list(") +
         kColunas +
-        QStringLiteral(", '') as varchar(8000)) from HISTPESOCAMPO c where c.ID_HISTPESO = h.ID_HISTPESO) end "
+        QStringLiteral(", '') as varchar(8000)) from HISTPESOCAMPO c where c.ID_HISTPESO = h.ID_HISTPESO)) "
                        "from HISTPESO h where ") +
         kChave +
-        QStringLiteral(" = ? and (h.TABELA = 'RPESOMED' or h.TABELA = 'PESOMED' and (h.ACAO = 'INCLUSAO' or "
-                       "h.ACAO = 'ALTERACAO' and (position('PESO:' in replace(h.CAMPOS, 'VARIACAOPESO:', '')) > 0 "
-                       "or h.CAMPOS is null and exists(select 1 from HISTPESOCAMPO c where c.ID_HISTPESO = "
-                       "h.ID_HISTPESO and c.CAMPO = 'PESO')))) order by h.ID_HISTPESO desc");
-    fb::Statement st(connection.connection(), sql);
-    st.open({chave});
+        QStringLiteral(" = ? and (h.TABELA = 'RPESOMED' or h.TABELA = 'PESOMED' and h.ACAO = 'ALTERACAO' and "
+                       "(position('PESO:' in replace(h.CAMPOS, 'VARIACAOPESO:', '')) > 0 or h.CAMPOS is null and "
+                       "exists(select 1 from HISTPESOCAMPO c where c.ID_HISTPESO = h.ID_HISTPESO and c.CAMPO = "
+                       "'PESO'))) order by h.ID_HISTPESO desc");
+    QList<Entrada> pesagens;
+    {
+        fb::Statement st(connection.connection(), inclusoes);
+        st.open({chave});
+        while (st.fetch()) {
+            Entrada e;
+            e.id = st.value(0).toLongLong();
+            e.tabela = QStringLiteral("PESOMED");
+            e.acao = QStringLiteral("INCLUSAO");
+            e.numcap = st.value(1).toInt();
+            e.origem = texto(st.value(2));
+            e.balanca = texto(st.value(3));
+            e.numeroSerie = texto(st.value(4));
+            pesagens << e;
+        }
+    }
+    QList<Entrada> demais;
+    {
+        fb::Statement st(connection.connection(), outras);
+        st.open({chave});
+        while (st.fetch()) {
+            Entrada e;
+            e.id = st.value(0).toLongLong();
+            e.quando = st.value(1).toDateTime();
+            e.tabela = texto(st.value(2));
+            e.acao = texto(st.value(3));
+            e.registro = texto(st.value(4));
+            e.numcap = st.value(5).toInt();
+            e.manipulador = texto(st.value(6));
+            e.computador = texto(st.value(7));
+            e.usuarioSo = texto(st.value(8));
+            e.origem = texto(st.value(9));
+            e.balanca = texto(st.value(10));
+            e.numeroSerie = texto(st.value(11));
+            e.amostra = texto(st.value(12));
+            e.veredito = texto(st.value(13));
+            e.campos = desempacota(texto(st.value(14)));
+            demais << e;
+        }
+    }
+    // Both newest first: merged so.
     QList<Entrada> lista;
-    while (st.fetch()) {
-        Entrada e;
-        e.id = st.value(0).toLongLong();
-        e.quando = st.value(1).toDateTime();
-        e.tabela = texto(st.value(2));
-        e.acao = texto(st.value(3));
-        e.registro = texto(st.value(4));
-        e.numcap = st.value(5).toInt();
-        e.manipulador = texto(st.value(6));
-        e.computador = texto(st.value(7));
-        e.usuarioSo = texto(st.value(8));
-        e.origem = texto(st.value(9));
-        e.balanca = texto(st.value(10));
-        e.numeroSerie = texto(st.value(11));
-        e.amostra = texto(st.value(12));
-        e.veredito = texto(st.value(13));
-        e.campos = desempacota(texto(st.value(14)));
-        lista << e;
+    lista.reserve(pesagens.size() + demais.size());
+    qsizetype i = 0, j = 0;
+    while (i < pesagens.size() || j < demais.size()) {
+        if (j == demais.size() || (i < pesagens.size() && pesagens[i].id > demais[j].id))
+            lista << std::move(pesagens[i++]);
+        else
+            lista << std::move(demais[j++]);
     }
     return lista;
 }

@@ -46,7 +46,8 @@ QList<Entrada> le(SqlConnection &connection, const QString &chave);
 // its result record with its changed columns; the insert of each weighing
 // (without columns); the changes of a weighing that changed its weight (the
 // columns as written). The analysis's own write-back of the deviations is
-// left on the server. One statement, prepared once per connection.
+// left on the server. Two statements, each prepared once per connection:
+// the inserts in narrow rows, many to a request, and the other rows.
 QList<Entrada> leParaRelatorio(SqlConnection &connection, const QString &chave);
 
 // The changed columns as HISTPESO.CAMPOS packs them (db/historico.sql); a

@@ -17,6 +17,8 @@
 #include "report/uRM.h"
 #include "tests/report/TextoDosFormatos.h"
 #include "tests/support/DialogCatcher.h"
+#include "balance/LeitorBalanca.h"
+#include "tests/support/BalancaSimulada.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestPrograma.h"
@@ -342,6 +344,49 @@ private slots:
         QCOMPARE(h->grd_Historico->item(0, 3)->text(), QStringLiteral("Peso 1: — → 95,5"));
         QCOMPARE(h->grd_Historico->item(1, 2)->text(), QStringLiteral("Lote: inclusão"));
         FormCadPrep->hide();
+    }
+
+    // Ten capsules read from the simulated balance with F6, F5, "Imprimir":
+    // the report names the balance's model and serial number.
+    void weighedWithTheBalanceAndPrinted_data()
+    {
+        QTest::addColumn<QString>("formato");
+        QTest::newRow("PDF") << "PDF";
+        QTest::newRow("TXT") << "TXT";
+    }
+    void weighedWithTheBalanceAndPrinted()
+    {
+        QFETCH(QString, formato);
+        BalancaSimulada balanca;
+        QVERIFY(balanca.inicia({QStringLiteral("--pesos"),
+                                QStringLiteral("0.2501,0.2498,0.2501,0.2487,0.251,0.2504,0.2492,0.2509,0.2516,0.2484"),
+                                QStringLiteral("--modelo"), QStringLiteral("XS205DU"), QStringLiteral("--serie"),
+                                QStringLiteral("B021002593")}));
+        TestPrograma::inicia();
+        ConfiguracaoBalanca c;
+        c.porta = balanca.porta();
+        c.protocolo = ProtocoloBalanca::MtSics;
+        c.esperaMs = 5000;
+        c.teclaImprimir = true;
+        BalancaDoPrograma().setConfiguracao(c);
+        UnidadePesoMedio = QStringLiteral("MG");
+        key(Qt::Key_F4);
+        manipulador(QStringLiteral("Ana Souza"));
+        clicaAbaixoDasLinhas(frm_Cadastros->dbgrd1);
+        const QString pesadas = QStringLiteral("select count(*) from PESOMED where NPEDIDO = %1").arg(pedido);
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_F6);
+            QTRY_COMPARE(scalar(pesadas).toInt(), i + 1);
+        }
+        key(Qt::Key_Escape);
+        key(Qt::Key_F5);
+        QCOMPARE(scalar(QStringLiteral("select QDECAPS from RPESOMED where NPEDIDO = %1").arg(pedido)).toInt(), 10);
+        const QString t = relatorio(formato);
+        BalancaDoPrograma().setConfiguracao(ConfiguracaoBalanca());
+        QVERIFY2(t.contains(QStringLiteral("Pesos lidos da balança XS205DU, nº de série B021002593")), qPrintable(t));
+        QVERIFY2(!t.contains(QStringLiteral("Pesos digitados")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral(" por Ana Souza")), qPrintable(t));
+        QVERIFY2(recorder->entries().isEmpty(), qPrintable(recorder->texts().join(QLatin1Char('|'))));
     }
 
     // Weights read from the balance, as the writes carrying their source

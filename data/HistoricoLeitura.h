@@ -42,6 +42,18 @@ QString chaveDoLote(const QString &codforn, const QString &lote, const QString &
 // The history rows of that key, newest first.
 QList<Entrada> le(SqlConnection &connection, const QString &chave);
 
+// What the report needs of a formula's history, newest first: every write of
+// its result record with its changed columns; the insert of each weighing
+// (without columns); the changes of a weighing that changed its weight (the
+// columns as written). The analysis's own write-back of the deviations is
+// left on the server. Two statements, each prepared once per connection:
+// the inserts in narrow rows, many to a request, and the other rows.
+QList<Entrada> leParaRelatorio(SqlConnection &connection, const QString &chave);
+
+// The changed columns as HISTPESO.CAMPOS packs them (db/historico.sql); a
+// malformed tail is dropped.
+QList<Campo> desempacota(const QString &campos);
+
 // A value as the history keeps it (numbers with a point), as the user reads
 // it: numbers in the workstation's format without trailing zeros; "—" for
 // null, "(vazio)" for an empty text.

@@ -133,7 +133,19 @@ commit^
    alone, unique without an index of their own (the first version had a
    primary key: dropped). A formula's key is 'F' station '/' order '/'
    formula, a lot's 'L' supplier '/' lot '/' size; the readers compare this
-   very expression. It replaces the two indexes of the first version. */
+   very expression. It replaces the two indexes of the first version. Its
+   texts name their character set, so that the expression is the same
+   whatever the character set of the connection that loads this file or
+   reads the history; an index without them is made again. */
+execute block as
+begin
+  if (exists(select 1 from RDB$INDICES where RDB$INDEX_NAME = 'HISTPESO_CHAVE'
+             and RDB$EXPRESSION_SOURCE not containing '_UTF8')) then
+    execute statement 'drop index HISTPESO_CHAVE';
+end^
+
+commit^
+
 execute block as
 begin
   if (exists(select 1 from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'PK_HISTPESO')) then
@@ -144,8 +156,8 @@ begin
     execute statement 'drop index IDX_HISTPESO_LOTE';
   if (not exists(select 1 from RDB$INDICES where RDB$INDEX_NAME = 'HISTPESO_CHAVE')) then
     execute statement 'create index HISTPESO_CHAVE on HISTPESO computed by (' ||
-      'coalesce(''F'' || ESTACAO || ''/'' || NPEDIDO || ''/'' || NFORMULA, ' ||
-      '''L'' || CODFORN || ''/'' || LOTE || ''/'' || TAMCAP))';
+      'coalesce(_UTF8''F'' || ESTACAO || _UTF8''/'' || NPEDIDO || _UTF8''/'' || NFORMULA, ' ||
+      '_UTF8''L'' || CODFORN || _UTF8''/'' || LOTE || _UTF8''/'' || TAMCAP))';
 end^
 
 commit^

@@ -3,6 +3,7 @@
 #include "data/udm.h"
 #include "report/RegistroDaAnalise.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -13,11 +14,57 @@
 
 namespace {
 
+// The columns the pharmacist sees in the windows, by the names they show
+// there; the others (keys, the analysis's intermediate figures, what other
+// programs keep) are not shown. PESCAVAZ's key columns appear only when a
+// change moves the lot.
+QString nomeLegivel(const QString &tabela, const QString &coluna)
+{
+    static const QHash<QString, QString> pesagem = {
+        {QStringLiteral("PESO"), QStringLiteral("Peso")},
+        {QStringLiteral("VARIACAOPESOPERC"), QStringLiteral("Var. %")},
+        {QStringLiteral("VARIACAOPESO"), QStringLiteral("Var. Peso")},
+        {QStringLiteral("OBS"), QStringLiteral("Observação")},
+        {QStringLiteral("RESULTADO"), QStringLiteral("Resultado")},
+    };
+    static const QHash<QString, QString> resultado = {
+        {QStringLiteral("QDECAPS"), QStringLiteral("Qde. Cápsulas")},
+        {QStringLiteral("PESOTOTAL"), QStringLiteral("Somatória")},
+        {QStringLiteral("MAXIMO"), QStringLiteral("Peso máximo")},
+        {QStringLiteral("MINIMO"), QStringLiteral("Peso mínimo")},
+        {QStringLiteral("AMPLITUDE"), QStringLiteral("Amplitude")},
+        {QStringLiteral("VARTEORMIN"), QStringLiteral("Var.Teórica min.")},
+        {QStringLiteral("VARTEORMAX"), QStringLiteral("Var.Teórica máx.")},
+        {QStringLiteral("DESVIOPADRAO"), QStringLiteral("Desvio Padrão")},
+        {QStringLiteral("COEFVARIACAO"), QStringLiteral("Desv. Pad. Rel.")},
+        {QStringLiteral("VALORTEORICO"), QStringLiteral("Peso Teórico")},
+        {QStringLiteral("PESOMEDIO"), QStringLiteral("Peso Médio")},
+        {QStringLiteral("RESULTADO"), QStringLiteral("Situação")},
+        {QStringLiteral("MOTIVOS"), QStringLiteral("Motivo")},
+        {QStringLiteral("MANIPULADOR"), QStringLiteral("Manipulador")},
+    };
+    static const QHash<QString, QString> lote = [] {
+        QHash<QString, QString> h = {
+            {QStringLiteral("CODFORN"), QStringLiteral("Fornecedor")},
+            {QStringLiteral("LOTE"), QStringLiteral("Lote")},
+            {QStringLiteral("TAMCAP"), QStringLiteral("Tamanho")},
+            {QStringLiteral("PESOMEDIO"), QStringLiteral("Peso Médio")},
+        };
+        for (int n = 1; n <= 20; ++n)
+            h.insert(QStringLiteral("P%1").arg(n, 2, 10, QLatin1Char('0')), QStringLiteral("Peso %1").arg(n));
+        return h;
+    }();
+    if (tabela == QLatin1String("PESOMED"))
+        return pesagem.value(coluna);
+    if (tabela == QLatin1String("RPESOMED"))
+        return resultado.value(coluna);
+    if (tabela == QLatin1String("PESCAVAZ"))
+        return lote.value(coluna);
+    return {};
+}
+
 // Columns that name the row: already said by "what" when a row is added or removed.
-const QSet<QString> kChaves = {QStringLiteral("ID_PESOMED"), QStringLiteral("ID_RPESOMED"), QStringLiteral("CHAVE"),
-                               QStringLiteral("ESTACAO"),    QStringLiteral("NPEDIDO"),     QStringLiteral("NFORMULA"),
-                               QStringLiteral("NUMCAP"),     QStringLiteral("CODFORN"),     QStringLiteral("LOTE"),
-                               QStringLiteral("TAMCAP")};
+const QSet<QString> kChaves = {QStringLiteral("CODFORN"), QStringLiteral("LOTE"), QStringLiteral("TAMCAP")};
 
 QString acao(const QString &a)
 {
@@ -57,10 +104,14 @@ QStringList LinhaDoHistorico(const Historico::Entrada &e)
     const bool linhaInteira = e.acao == QLatin1String("INCLUSAO") || e.acao == QLatin1String("EXCLUSAO");
     QStringList mudancas;
     for (const Historico::Campo &c : e.campos) {
-        if (linhaInteira && kChaves.contains(c.nome))
+        const QString nome = nomeLegivel(e.tabela, c.nome);
+        if (nome.isEmpty() || (linhaInteira && kChaves.contains(c.nome)))
+            continue;
+        // Empty and null read the same on screen: no change to tell.
+        if (c.antes.isEmpty() && c.depois.isEmpty())
             continue;
         mudancas << QStringLiteral("%1: %2 → %3")
-                        .arg(c.nome, Historico::valorLegivel(c.antes), Historico::valorLegivel(c.depois));
+                        .arg(nome, Historico::valorLegivel(c.antes), Historico::valorLegivel(c.depois));
     }
     return {quando, e.quem(), oque, mudancas.join(QStringLiteral("; "))};
 }

@@ -3,6 +3,7 @@
 #include "data/dataset/ClientDataSet.h"
 #include "data/udm.h"
 
+#include <QHash>
 #include <QLocale>
 
 #include <limits>
@@ -102,21 +103,21 @@ RegistroDaAnalise registroDaAnalise(const QList<Historico::Entrada> &historia, c
     // The source of each capsule's weight: its last write of the weight
     // before the analysis. A write that names no source was typed: only the
     // balance reading marks its writes.
+    QHash<int, const Historico::Entrada *> ultima;
+    for (const Historico::Entrada &e : historia) {
+        if (e.id >= limite || e.tabela != QLatin1String("PESOMED") || ultima.contains(e.numcap))
+            continue;
+        if (e.acao == QLatin1String("INCLUSAO") || (e.acao == QLatin1String("ALTERACAO") && e.campo(kPeso)))
+            ultima.insert(e.numcap, &e);
+    }
     QList<QString> fontes;
     QList<QList<int>> porFonte;
     for (int capsula : capsulasDoRelatorio) {
         QString fonte = QStringLiteral("Pesos digitados");
-        for (const Historico::Entrada &e : historia) {
-            if (e.id >= limite || e.tabela != QLatin1String("PESOMED") || e.numcap != capsula)
-                continue;
-            if (e.acao != QLatin1String("INCLUSAO") && !(e.acao == QLatin1String("ALTERACAO") && e.campo(kPeso)))
-                continue;
-            if (e.origem == QLatin1String("BALANCA"))
-                fonte = QStringLiteral("Pesos lidos da balança %1, nº de série %2")
-                            .arg(e.balanca.isEmpty() ? QStringLiteral("—") : e.balanca,
-                                 e.numeroSerie.isEmpty() ? QStringLiteral("—") : e.numeroSerie);
-            break;
-        }
+        if (const Historico::Entrada *e = ultima.value(capsula); e && e->origem == QLatin1String("BALANCA"))
+            fonte = QStringLiteral("Pesos lidos da balança %1, nº de série %2")
+                        .arg(e->balanca.isEmpty() ? QStringLiteral("—") : e->balanca,
+                             e->numeroSerie.isEmpty() ? QStringLiteral("—") : e->numeroSerie);
         const int i = int(fontes.indexOf(fonte));
         if (i < 0) {
             fontes << fonte;
@@ -164,7 +165,7 @@ RegistroDaAnalise LeRegistroDaAnalise(TDM &dm, const ClientDataSet &linhas, int 
         // A history of the first version (installed before its reader) is
         // not read: the report is printed without its record.
         try {
-            r = registroDaAnalise(Historico::le(dm.sqlcon1, chave), capsulas,
+            r = registroDaAnalise(Historico::leParaRelatorio(dm.sqlcon1, chave), capsulas,
                                   valor(0, QStringLiteral("MANIPULADOR")).toString());
         } catch (const std::exception &) {
             r = {};

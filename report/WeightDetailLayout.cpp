@@ -294,7 +294,22 @@ private:
             return;
         const double w = m_right - m_left;
         const ReportFont f = font(8.5);
+        // Short lines share a line, " · " between them, as far as the width
+        // holds them, in the drawing and on the text file's grid of 10
+        // characters per inch alike.
+        const int characters = int(w / 2.54 * 10);
+        QStringList joined;
         for (const QString &line : lines) {
+            const bool note = line == m_registro.amostra || line == kHistoricoDesativado;
+            const QString together = joined.isEmpty() ? QString() : joined.last() + QStringLiteral(" · ") + line;
+            if (!note && !joined.isEmpty() && joined.last() != m_registro.amostra &&
+                joined.last() != kHistoricoDesativado && together.size() <= characters &&
+                m_measure.width(together, f) <= w)
+                joined.last() = together;
+            else
+                joined << line;
+        }
+        for (const QString &line : joined) {
             ensure(0.42);
             const bool note = line == m_registro.amostra || line == kHistoricoDesativado;
             addText(m_left, m_y, w, 0.42, line, font(8.5, note), Qt::AlignLeft,
@@ -303,7 +318,6 @@ private:
         }
         if (!m_registro.correcoes.isEmpty()) {
             ensure(0.84);
-            m_y += 0.1;
             addText(m_left, m_y, w, 0.42, QStringLiteral("Correções antes da análise"), font(8.5, true),
                     Qt::AlignLeft, QStringLiteral("correcoes"));
             m_y += 0.42;
@@ -314,7 +328,7 @@ private:
                 m_y += 0.42;
             }
         }
-        m_y += 0.3;
+        m_y += 0.2;
     }
 
     void summary()
@@ -368,7 +382,9 @@ private:
         const double upper = mean * (1 + percent / 100);
         const double lower = mean * (1 - percent / 100);
 
-        const double frameHeight = 5.6;
+        // A short formula's few points read as well on a lower chart, which
+        // leaves its report on one page with the record of its analysis.
+        const double frameHeight = m_capsules.size() <= 50 ? 4.2 : 5.6;
         const QString legend = legendText(mean, percent, lower, upper);
         const QStringList legendLines = m_measure.wrap(legend, font(7.5), m_right - m_left);
         ensure(0.5 + frameHeight + legendLines.size() * 0.38 + 0.3);
@@ -588,9 +604,9 @@ private:
 
     void signature()
     {
-        const double h = 2.0;
+        const double h = 1.8;
         ensure(h);
-        const double y = m_y + 1.3;
+        const double y = m_y + 1.15;
         const double split = m_left + 11.5;
         add(reportLine(QLineF(m_left, y, split - 0.8, y), 0.02, Qt::black, Qt::SolidLine,
                        QStringLiteral("assinatura.linha")));

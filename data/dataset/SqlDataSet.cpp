@@ -416,7 +416,7 @@ public:
         QString sql = QStringLiteral("execute block ");
         if (!m_declarations.isEmpty())
             sql += QLatin1Char('(') + m_declarations.join(QStringLiteral(",\n")) + QStringLiteral(")\n");
-        sql += QStringLiteral("returns (ACHADAS varchar(%1))\nas\n").arg(m_count);
+        sql += QStringLiteral("returns (ACHADAS varchar(%1))\nas\n").arg(std::max(m_count, 1));
         if (!m_context.isEmpty())
             sql += QStringLiteral("declare CONTEXTO integer;\n");
         if (!m_holds.isEmpty())
@@ -588,6 +588,7 @@ bool DataSetProvider::writeInBlocks(const QList<Part *> &parts, fb::Transaction 
     qsizetype next = 0;
     while (next < pending.size()) {
         Block block;
+        const QList<ContextVariable> sent = context;
         block.addContext(std::exchange(context, {}));
         QList<Member> members;
         for (; next < pending.size(); ++next) {
@@ -613,7 +614,14 @@ bool DataSetProvider::writeInBlocks(const QList<Part *> &parts, fb::Transaction 
         } catch (const fb::Error &e) {
             if (e.connectionLost())
                 throw;
-            // The server has undone the whole block: its changes go one by one.
+            // The server has undone the whole block: its changes go one by one,
+            // after its variables, which the triggers of its undone rows may
+            // have taken.
+            if (!sent.isEmpty()) {
+                Block variables;
+                variables.addContext(sent);
+                transaction.executeRepeated(variables.text(), variables.params(), {{fb::FieldType::Text, 1}});
+            }
             for (const Member &m : members)
                 if (!oneByOne(m))
                     return false;

@@ -8,7 +8,9 @@
 
 #include "analysis/Analise.h"
 #include "data/Historico.h"
+#include "data/HistoricoLeitura.h"
 #include "data/udm.h"
+#include "report/RegistroDaAnalise.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestDb.h"
 
@@ -728,6 +730,156 @@ private slots:
         }
         erro = isqlFalha({}, QStringLiteral("connect '%1' user 'sysdba' password 'tamarindo';\ndrop database;\n").arg(banco));
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    }
+
+    // The report reads only what it prints; it must tell the same as the
+    // whole history: a first-version row whose columns lie in HISTPESOCAMPO,
+    // values that look like packed columns, the analysis's own write-back.
+    void reportReadsWhatItPrints()
+    {
+        SqlConnection &c = TestDb::admin();
+        QVERIFY(Historico::iniciaConexao(c, {QStringLiteral("Ana Souza"), {}, {}}));
+        const Historico::OrigemPeso balanca{Historico::OrigemPeso::Tipo::Balanca, QStringLiteral("XS205"),
+                                            QStringLiteral("B1"), QStringLiteral("S S 250.0 mg")};
+        // History rows outlive the tables' rows: those of earlier runs are left aside.
+        const qint64 inicio = marca();
+        const auto desta = [inicio](QList<Historico::Entrada> l) {
+            l.removeIf([inicio](const Historico::Entrada &e) { return e.id <= inicio; });
+            return l;
+        };
+        for (int capsula = 1; capsula <= 4; ++capsula)
+            Historico::escreve(c,
+                               QStringLiteral("insert into PESOMED (ID_PESOMED, ESTACAO, NPEDIDO, NFORMULA, NUMCAP, "
+                                              "PESO) values (%1, '01', 1234, 1, %1, 250)")
+                                   .arg(capsula),
+                               capsula == 2 ? Historico::variaveis(balanca) : QList<Historico::Variavel>());
+        // A correction of the first version, its columns in rows of their own.
+        const qint64 antiga = marca() + 1000;
+        TestDb::exec({QStringLiteral("insert into HISTPESO (ID_HISTPESO, DATAHORA, TABELA, ACAO, ESTACAO, NPEDIDO, "
+                                     "NFORMULA, NUMCAP, MANIPULADOR) values (%1, '2026-12-11 09:00', 'PESOMED', "
+                                     "'ALTERACAO', '01', 1234, 1, 4, 'Bruno Lima')")
+                          .arg(antiga),
+                      QStringLiteral("insert into HISTPESOCAMPO (ID_HISTPESO, ORDEM, CAMPO, ANTES, DEPOIS) values "
+                                     "(%1, 1, 'PESO', '250.0000000000000', '248.0000000000000')")
+                          .arg(antiga),
+                      QStringLiteral("alter sequence GEN_HISTPESO restart with %1").arg(antiga)});
+        Historico::escreve(c, QStringLiteral("update PESOMED set PESO = 262.5 where NUMCAP = 3"),
+                           Historico::variaveis(Historico::OrigemPeso{}));
+        // Texts that hold what a packed column looks like; a weight emptied.
+        Historico::escreve(c, QStringLiteral("update PESOMED set OBS = 'PESO:3=abc-', RESULTADO = '' where NUMCAP = 1"),
+                           {});
+        Historico::escreve(c, QStringLiteral("update PESOMED set PESO = null where NUMCAP = 4"), {});
+        Historico::escreve(c, QStringLiteral("update PESOMED set PESO = 249 where NUMCAP = 4"), {});
+        Historico::escreve(c,
+                           QStringLiteral("insert into RPESOMED (ID_RPESOMED, ESTACAO, NPEDIDO, NFORMULA, QDECAPS, "
+                                          "PESOMEDIO, RESULTADO) values (1, '01', 1234, 1, 4, 252.9, 'Aprovado')"),
+                           Historico::analise());
+        TestDb::exec({QStringLiteral("update PESOMED set VARIACAOPESO = PESO - 252.9, VARIACAOPESOPERC = 1")});
+        // After the analysis: read, but not its correction.
+        Historico::escreve(c, QStringLiteral("update PESOMED set PESO = 251 where NUMCAP = 1"), {});
+
+        const QString chave = Historico::chaveDaFormula(QStringLiteral("01"), 1234, 1);
+        const QList<Historico::Entrada> tudo = desta(Historico::le(c, chave));
+        const QList<Historico::Entrada> doRelatorio = desta(Historico::leParaRelatorio(c, chave));
+        QCOMPARE(doRelatorio.size(), tudo.size() - 4);  // the four write-backs of the deviations
+        const RegistroDaAnalise esperado = registroDaAnalise(tudo, {1, 2, 3, 4}, {});
+        const RegistroDaAnalise lido = registroDaAnalise(doRelatorio, {1, 2, 3, 4}, {});
+        QCOMPARE(lido.linhas(), esperado.linhas());
+        QStringList correcoes, esperadas;
+        for (const CorrecaoDePeso &k : lido.correcoes)
+            correcoes << RegistroDaAnalise::linha(k);
+        for (const CorrecaoDePeso &k : esperado.correcoes)
+            esperadas << RegistroDaAnalise::linha(k);
+        QCOMPARE(correcoes, esperadas);
+        QCOMPARE(lido.origens, QStringList({QStringLiteral("Pesos digitados: cápsulas 1, 3, 4"),
+                                            QStringLiteral("Pesos lidos da balança XS205, nº de série B1: cápsula 2")}));
+        QCOMPARE(correcoes.size(), 3);
+        QVERIFY2(correcoes[0].startsWith(QStringLiteral("Cápsula 4: 250 → 248 ")), qPrintable(correcoes[0]));
+        QVERIFY2(correcoes[1].startsWith(QStringLiteral("Cápsula 3: 250 → %1 ").arg(QLocale().toString(262.5))), qPrintable(correcoes[1]));
+        QVERIFY2(correcoes[2].startsWith(QStringLiteral("Cápsula 4: 250 → — ")), qPrintable(correcoes[2]));
+
+        // The columns unpacked by the program are those the server unpacks.
+        const auto emTexto = [](const QList<Historico::Campo> &lista) {
+            const auto valor = [](const QString &v) {
+                return v.isNull() ? QStringLiteral("-") : QLatin1Char('[') + v + QLatin1Char(']');
+            };
+            QStringList t;
+            for (const Historico::Campo &k : lista)
+                t << k.nome + QLatin1Char(':') + valor(k.antes) + valor(k.depois);
+            return t;
+        };
+        for (const QStringList &linha :
+             linhas(c, QStringLiteral("select ID_HISTPESO, CAMPOS from HISTPESO where CAMPOS is not null and "
+                                      "ID_HISTPESO > %1 order by 1").arg(inicio))) {
+            QStringList servidor;
+            for (const QStringList &k : linhas(c, QStringLiteral("select CAMPO, iif(ANTES is null, '-', '[' || ANTES || "
+                                                                 "']'), iif(DEPOIS is null, '-', '[' || DEPOIS || ']') "
+                                                                 "from HISTPESO_CAMPOS(%1, (select CAMPOS from HISTPESO "
+                                                                 "where ID_HISTPESO = %1)) order by ORDEM")
+                                                      .arg(linha[0])))
+                servidor << k[0] + QLatin1Char(':') + k[1] + k[2];
+            QCOMPARE(emTexto(Historico::desempacota(linha[1])), servidor);
+        }
+        QCOMPARE(emTexto(Historico::desempacota(QStringLiteral("PESO:3=250-OBS:0=2=ab"))),
+                 QStringList({QStringLiteral("PESO:[250]-"), QStringLiteral("OBS:[][ab]")}));
+        QCOMPARE(emTexto(Historico::desempacota(QStringLiteral("PESO:9=25"))), QStringList());
+    }
+
+    // The window and the report find a formula's or a lot's rows by the
+    // index, from a connection of the program's character set: the whole
+    // history is never read.
+    void historyIsReadByItsIndex()
+    {
+        TestDb::exec({QStringLiteral("insert into PESOMED (ID_PESOMED, ESTACAO, NPEDIDO, NFORMULA, NUMCAP, PESO) "
+                                     "values (1, '01', 1234, 2, 1, 250)"),
+                      QStringLiteral("insert into PESCAVAZ (CODFORN, LOTE, TAMCAP, PESOMEDIO) values ('0012', 'L0', "
+                                     "'0', 96)")});
+        auto dm = workstation();
+        const QString formula = Historico::chaveDaFormula(QStringLiteral("01"), 1234, 2);
+        QVERIFY(!Historico::le(dm->sqlcon1, formula).isEmpty());
+        QVERIFY(!Historico::leParaRelatorio(dm->sqlcon1, formula).isEmpty());
+        QVERIFY(!Historico::le(dm->sqlcon1, Historico::chaveDoLote(QStringLiteral("0012"), QStringLiteral("L0"),
+                                                                  QStringLiteral("0")))
+                     .isEmpty());
+        const auto lidas = linhas(dm->sqlcon1,
+                                  QStringLiteral("select r.MON$RECORD_SEQ_READS, r.MON$RECORD_IDX_READS from "
+                                                 "MON$TABLE_STATS t join MON$RECORD_STATS r on r.MON$STAT_ID = "
+                                                 "t.MON$RECORD_STAT_ID join MON$ATTACHMENTS a on a.MON$STAT_ID = "
+                                                 "t.MON$STAT_ID where a.MON$ATTACHMENT_ID = current_connection and "
+                                                 "t.MON$TABLE_NAME = 'HISTPESO'"));
+        QCOMPARE(lidas.size(), 1);
+        QCOMPARE(lidas[0][0], QStringLiteral("0"));
+        QVERIFY(lidas[0][1].toLongLong() > 0);
+    }
+
+    // A block of changes the database refuses is sent again row by row: the
+    // rows written then carry the operator and the weight's source as well.
+    void refusedBlockSentRowByRowKeepsItsContext()
+    {
+        auto dm = workstation();
+        dm->DefineOperador(QStringLiteral("Carla Dias"));
+        weigh(*dm, 250);
+        weigh(*dm, 251);
+        dm->DefineOrigemPeso({Historico::OrigemPeso::Tipo::Balanca, QStringLiteral("XS205"), QStringLiteral("B1"),
+                              QStringLiteral("S S 252.0 mg")});
+        const QStringList campos = {QStringLiteral("ID_PESOMED"), QStringLiteral("NUMCAP"), QStringLiteral("PESO")};
+        const QList<qint64> ids = {scalar(QStringLiteral("select ID_PESOMED from PESOMED where NUMCAP = 1")).toLongLong(),
+                                   scalar(QStringLiteral("select ID_PESOMED from PESOMED where NUMCAP = 2")).toLongLong()};
+        // Capsule 1 weighed again, then a change that loses capsule 2's number.
+        const QList<RowChange> mudancas = {
+            {RowChange::Modify, campos, {ids[0], 1, 252.0}, {ids[0], 1, 250.0}},
+            {RowChange::Modify, campos, {ids[1], QVariant(), 251.0}, {ids[1], 2, 251.0}},
+        };
+        dm->dsp_PesoMed.Context = dm->ContextoDaEscrita(true);
+        const qint64 antes = marca();
+        QCOMPARE(dm->dsp_PesoMed.apply(mudancas, -1), QList<bool>({true, false}));
+        const Registro h = unico(antes);
+        QCOMPARE(h.registro, QStringLiteral("Estação 01, pedido 1234, fórmula 1, cápsula 1"));
+        QCOMPARE(h.campos, QStringLiteral("PESO:250.0000000000000>252.0000000000000"));
+        QCOMPARE(h.manipulador, QStringLiteral("Carla Dias"));
+        QCOMPARE(h.origem, QStringLiteral("BALANCA"));
+        QCOMPARE(h.balanca, QStringLiteral("XS205"));
+        QCOMPARE(h.numSerie, QStringLiteral("B1"));
     }
 
     void detectionAsAColumnOfAnotherQuery()

@@ -17,6 +17,8 @@
 #include "report/uRM.h"
 #include "tests/report/TextoDosFormatos.h"
 #include "tests/support/DialogCatcher.h"
+#include "balance/LeitorBalanca.h"
+#include "tests/support/BalancaSimulada.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/TestPrograma.h"
@@ -247,6 +249,50 @@ private slots:
         QVERIFY(relatorio(QStringLiteral("TXT")).contains(aviso));
     }
 
+    // A line of the window names the columns as the windows do and leaves
+    // out what the pharmacist never sees and changes between empty and null.
+    void linesShowWhatThePharmacistKnows_data()
+    {
+        QTest::addColumn<QString>("tabela");
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QStringList>("campos"); // name, before, after; "~" for null
+        QTest::addColumn<QString>("mudancas");
+        QTest::newRow("analysis write-back") << "PESOMED" << "ALTERACAO"
+                                             << QStringList{"VARIACAOPESO", "~", "1.5", "QUADRADOSUBTRACOES", "~", "2.25",
+                                                            "OBS", "", "~", "RESULTADO", "", "~"}
+                                             << "Var. Peso: — → 1,5";
+        QTest::newRow("weight corrected") << "PESOMED" << "ALTERACAO" << QStringList{"PESO", "250.1", "252.5"}
+                                          << "Peso: 250,1 → 252,5";
+        QTest::newRow("capsule marked") << "PESOMED" << "ALTERACAO" << QStringList{"OBS", "", "Não Conforme"}
+                                        << "Observação: (vazio) → Não Conforme";
+        QTest::newRow("weighing added") << "PESOMED" << "INCLUSAO"
+                                        << QStringList{"ID_PESOMED", "~", "7", "CHAVE", "~", "010012341", "PESO", "~", "250"}
+                                        << "Peso: — → 250";
+        QTest::newRow("result") << "RPESOMED" << "ALTERACAO"
+                                << QStringList{"RESULTADO", "~", "Aprovado", "VARIANCIA", "~", "1", "MANIPULADOR", "~", "Ana"}
+                                << "Situação: — → Aprovado; Manipulador: — → Ana";
+        QTest::newRow("lot moved") << "PESCAVAZ" << "ALTERACAO" << QStringList{"LOTE", "L0", "L1", "P20", "~", "96"}
+                                   << "Lote: L0 → L1; Peso 20: — → 96";
+    }
+    void linesShowWhatThePharmacistKnows()
+    {
+        QFETCH(QString, tabela);
+        QFETCH(QString, acao);
+        QFETCH(QStringList, campos);
+        Historico::Entrada e;
+        e.tabela = tabela;
+        e.acao = acao;
+        e.numcap = 1;
+        const auto valor = [](const QString &v) {
+            if (v == QLatin1String("~"))
+                return QString();
+            return v.isEmpty() ? QString(QLatin1String("")) : v;
+        };
+        for (int i = 0; i + 2 < campos.size(); i += 3)
+            e.campos << Historico::Campo{campos[i], valor(campos[i + 1]), valor(campos[i + 2])};
+        QTEST(LinhaDoHistorico(e).value(3), "mudancas");
+    }
+
     // The history window of the formula: newest first, who, what, before → after.
     void historyWindowOfTheFormula()
     {
@@ -268,7 +314,7 @@ private slots:
         QCOMPARE(h->grd_Historico->rowCount(),
                  scalar(QStringLiteral("select count(*) from HISTPESO where NPEDIDO = %1").arg(pedido)).toInt());
         QCOMPARE(h->grd_Historico->item(0, 2)->text(), QStringLiteral("Cápsula 2: alteração (digitado)"));
-        QCOMPARE(h->grd_Historico->item(0, 3)->text(), QStringLiteral("PESO: 249,8 → 260"));
+        QCOMPARE(h->grd_Historico->item(0, 3)->text(), QStringLiteral("Peso: 249,8 → 260"));
         QStringList oque;
         for (int r = 0; r < h->grd_Historico->rowCount(); ++r)
             oque << h->grd_Historico->item(r, 2)->text();
@@ -295,9 +341,52 @@ private slots:
         QVERIFY(h);
         QCOMPARE(h->grd_Historico->rowCount(), 2);
         QCOMPARE(h->grd_Historico->item(0, 2)->text(), QStringLiteral("Lote: alteração"));
-        QCOMPARE(h->grd_Historico->item(0, 3)->text(), QStringLiteral("P01: — → 95,5"));
+        QCOMPARE(h->grd_Historico->item(0, 3)->text(), QStringLiteral("Peso 1: — → 95,5"));
         QCOMPARE(h->grd_Historico->item(1, 2)->text(), QStringLiteral("Lote: inclusão"));
         FormCadPrep->hide();
+    }
+
+    // Ten capsules read from the simulated balance with F6, F5, "Imprimir":
+    // the report names the balance's model and serial number.
+    void weighedWithTheBalanceAndPrinted_data()
+    {
+        QTest::addColumn<QString>("formato");
+        QTest::newRow("PDF") << "PDF";
+        QTest::newRow("TXT") << "TXT";
+    }
+    void weighedWithTheBalanceAndPrinted()
+    {
+        QFETCH(QString, formato);
+        BalancaSimulada balanca;
+        QVERIFY(balanca.inicia({QStringLiteral("--pesos"),
+                                QStringLiteral("0.2501,0.2498,0.2501,0.2487,0.251,0.2504,0.2492,0.2509,0.2516,0.2484"),
+                                QStringLiteral("--modelo"), QStringLiteral("XS205DU"), QStringLiteral("--serie"),
+                                QStringLiteral("B021002593")}));
+        TestPrograma::inicia();
+        ConfiguracaoBalanca c;
+        c.porta = balanca.porta();
+        c.protocolo = ProtocoloBalanca::MtSics;
+        c.esperaMs = 5000;
+        c.teclaImprimir = true;
+        BalancaDoPrograma().setConfiguracao(c);
+        UnidadePesoMedio = QStringLiteral("MG");
+        key(Qt::Key_F4);
+        manipulador(QStringLiteral("Ana Souza"));
+        clicaAbaixoDasLinhas(frm_Cadastros->dbgrd1);
+        const QString pesadas = QStringLiteral("select count(*) from PESOMED where NPEDIDO = %1").arg(pedido);
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_F6);
+            QTRY_COMPARE(scalar(pesadas).toInt(), i + 1);
+        }
+        key(Qt::Key_Escape);
+        key(Qt::Key_F5);
+        QCOMPARE(scalar(QStringLiteral("select QDECAPS from RPESOMED where NPEDIDO = %1").arg(pedido)).toInt(), 10);
+        const QString t = relatorio(formato);
+        BalancaDoPrograma().setConfiguracao(ConfiguracaoBalanca());
+        QVERIFY2(t.contains(QStringLiteral("Pesos lidos da balança XS205DU, nº de série B021002593")), qPrintable(t));
+        QVERIFY2(!t.contains(QStringLiteral("Pesos digitados")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral(" por Ana Souza")), qPrintable(t));
+        QVERIFY2(recorder->entries().isEmpty(), qPrintable(recorder->texts().join(QLatin1Char('|'))));
     }
 
     // Weights read from the balance, as the writes carrying their source

@@ -654,6 +654,33 @@ private slots:
                                        peso(a.media * (1 - percentual / 100)), peso(a.media * (1 + percentual / 100)))));
     }
 
+    // Twenty capsules with the record of their analysis under the verdict
+    // (when, who, the weights typed, two corrections) still fit one page,
+    // the signature on it too, in the layout and in the text file.
+    void twentyCapsulesWithTheirRecordOnOnePage()
+    {
+        QList<double> pesos;
+        for (int i = 0; i < 20; ++i)
+            pesos.append(250 + (i * 7) % 9 - 4);
+        auto ds = dados(pesos);
+        RegistroDaAnalise r;
+        r.historico = RegistroDaAnalise::Estado::Ativo;
+        r.analisadaEm = QDateTime(QDate(2026, 12, 11), QTime(15, 30));
+        r.manipulador = QStringLiteral("Ana Souza");
+        r.origens = {QStringLiteral("Pesos digitados")};
+        for (int c : {3, 7})
+            r.correcoes << CorrecaoDePeso{c, QStringLiteral("250,5"), QStringLiteral("262"), r.analisadaEm.addSecs(-60),
+                                          QStringLiteral("Bruno Lima")};
+        const ReportDocument d = layOutWeightDetail(definicao(), *ds, {}, kImpressao, r);
+        QCOMPARE(d.pages.size(), 1);
+        QCOMPARE(itens(d, QStringLiteral("assinatura")).size(), 1);
+        QCOMPARE(textos(d, QStringLiteral("correcao")).size(), 2);
+        QCOMPARE(textos(d, QStringLiteral("registro")),
+                 QStringList{QStringLiteral("Analisado em 11/12/2026 às 15:30 por Ana Souza · Pesos digitados")});
+        QCOMPARE(textos(d, QStringLiteral("capsula.NUMCAP")).size(), 20);
+        QVERIFY(!reportToText(d, 10, 6).contains('\f'));
+    }
+
     void thousandCapsules()
     {
         QList<double> pesos;

@@ -578,7 +578,12 @@ double Tfrm_Cadastros::CalculaPesoTeorico(const QString &estacao, qint64 npedido
 
 void Tfrm_Cadastros::AnalisarCapsulas()
 {
-    const ResultadoDaAnalise r = ::AnalisarCapsulas(*m_dm, messages());
+    ResultadoDaAnalise r;
+    {
+        // The analysis walks every weighing: the grid shows where it ends.
+        const DBGrid::FollowingPaused semSeguir(*dbgrd1);
+        r = ::AnalisarCapsulas(*m_dm, messages());
+    }
     if (r.aviso)
         Mensagem->setText(*r.aviso);
     if (r.gravada)

@@ -413,8 +413,9 @@ void Tfrm_Cadastros::MontaTela()
                                                            Qt::QueuedConnection); };
         connect(m_dm->cds_RPesoMed, &ClientDataSet::dataSetChanged, this, registro);
         connect(m_dm->cds_RPesoMed, &ClientDataSet::scrolled, this, registro);
-        registro();
         m_dm->DefineOperador(cmb_Manipulador->currentText());
+        // Shown with the window, so that it is laid out once.
+        guarded([this] { MostraRegistro(); });
     }
 
     connect(BitBtn1, &QPushButton::clicked, this, guardedSlot(this, &Tfrm_Cadastros::BitBtn1Click));

@@ -413,8 +413,9 @@ void Tfrm_Cadastros::MontaTela()
                                                            Qt::QueuedConnection); };
         connect(m_dm->cds_RPesoMed, &ClientDataSet::dataSetChanged, this, registro);
         connect(m_dm->cds_RPesoMed, &ClientDataSet::scrolled, this, registro);
-        registro();
         m_dm->DefineOperador(cmb_Manipulador->currentText());
+        // Shown with the window, so that it is laid out once.
+        guarded([this] { MostraRegistro(); });
     }
 
     connect(BitBtn1, &QPushButton::clicked, this, guardedSlot(this, &Tfrm_Cadastros::BitBtn1Click));
@@ -578,7 +579,12 @@ double Tfrm_Cadastros::CalculaPesoTeorico(const QString &estacao, qint64 npedido
 
 void Tfrm_Cadastros::AnalisarCapsulas()
 {
-    const ResultadoDaAnalise r = ::AnalisarCapsulas(*m_dm, messages());
+    ResultadoDaAnalise r;
+    {
+        // The analysis walks every weighing: the grid shows where it ends.
+        const DBGrid::FollowingPaused semSeguir(*dbgrd1);
+        r = ::AnalisarCapsulas(*m_dm, messages());
+    }
     if (r.aviso)
         Mensagem->setText(*r.aviso);
     if (r.gravada)

@@ -498,10 +498,21 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     }
 }
 
+DBGrid::FollowingPaused::FollowingPaused(DBGrid &grid) : m_grid(grid)
+{
+    ++m_grid.m_followingPaused;
+}
+
+DBGrid::FollowingPaused::~FollowingPaused()
+{
+    if (--m_grid.m_followingPaused == 0)
+        m_grid.followCursor();
+}
+
 void DBGrid::followCursor()
 {
     ClientDataSet *ds = dataSet();
-    if (!ds || !ds->Active() || ds->IsEmpty() || m_model->columnCount() == 0)
+    if (m_followingPaused > 0 || !ds || !ds->Active() || ds->IsEmpty() || m_model->columnCount() == 0)
         return;
     const int row = ds->RecNo() - 1;
     if (currentIndex().row() == row && currentIndex().isValid())

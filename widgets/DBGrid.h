@@ -138,6 +138,21 @@ public:
     // no typing.
     bool typeIntoCell(int column, const QString &text);
 
+    // While one lives, the grid does not follow each move of its dataset's
+    // cursor (each costs a scroll and a repaint of the rows); when the last
+    // one goes, the grid goes to the record then current. For work that walks
+    // every record of a grid on screen, such as the analysis.
+    class FollowingPaused {
+    public:
+        explicit FollowingPaused(DBGrid &grid);
+        ~FollowingPaused();
+        FollowingPaused(const FollowingPaused &) = delete;
+        FollowingPaused &operator=(const FollowingPaused &) = delete;
+
+    private:
+        DBGrid &m_grid;
+    };
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -163,6 +178,7 @@ private:
     bool m_following = false;
     bool m_typed = false;   // something was typed in the new record
     bool m_advanceOwed = false;
+    int m_followingPaused = 0;   // FollowingPaused alive
     int m_lastColumn = 0;   // the current column, kept across re-reads of the rows
     DataSetState m_lastState = DataSetState::Inactive;
 };

@@ -371,6 +371,9 @@ private slots:
         QCOMPARE(DM->cds_PesoMed->State(), DataSetState::Insert);
         key(Qt::Key_F5);
         QVERIFY2(recorder->entries().isEmpty(), qPrintable(recorder->texts().join(QLatin1Char('|'))));
+        // The grid stands where the analysis left the weighings: the last capsule, still in "Peso".
+        QCOMPARE(DM->cds_PesoMed->RecNo(), 10);
+        QCOMPARE(frm_Cadastros->dbgrd1->currentIndex(), frm_Cadastros->dbgrd1->dataModel()->index(9, 1));
         double media = 0;
         for (double p : esperados)
             media += p / 10;

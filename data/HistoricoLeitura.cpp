@@ -21,6 +21,27 @@ QString texto(const QVariant &v)
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
 
+// The first fourteen columns of a history read, in the order the reads select them.
+Entrada entradaDaLinha(const fb::Statement &st)
+{
+    Entrada e;
+    e.id = st.value(0).toLongLong();
+    e.quando = st.value(1).toDateTime();
+    e.tabela = texto(st.value(2));
+    e.acao = texto(st.value(3));
+    e.registro = texto(st.value(4));
+    e.numcap = st.value(5).toInt();
+    e.manipulador = texto(st.value(6));
+    e.computador = texto(st.value(7));
+    e.usuarioSo = texto(st.value(8));
+    e.origem = texto(st.value(9));
+    e.balanca = texto(st.value(10));
+    e.numeroSerie = texto(st.value(11));
+    e.amostra = texto(st.value(12));
+    e.veredito = texto(st.value(13));
+    return e;
+}
+
 } // namespace
 
 const Campo *Entrada::campo(const QString &nome) const
@@ -68,22 +89,7 @@ QList<Entrada> le(SqlConnection &connection, const QString &chave)
     while (st.fetch()) {
         const qint64 id = st.value(0).toLongLong();
         if (lista.isEmpty() || lista.last().id != id) {
-            Entrada e;
-            e.id = id;
-            e.quando = st.value(1).toDateTime();
-            e.tabela = texto(st.value(2));
-            e.acao = texto(st.value(3));
-            e.registro = texto(st.value(4));
-            e.numcap = st.value(5).toInt();
-            e.manipulador = texto(st.value(6));
-            e.computador = texto(st.value(7));
-            e.usuarioSo = texto(st.value(8));
-            e.origem = texto(st.value(9));
-            e.balanca = texto(st.value(10));
-            e.numeroSerie = texto(st.value(11));
-            e.amostra = texto(st.value(12));
-            e.veredito = texto(st.value(13));
-            lista << e;
+            lista << entradaDaLinha(st);
         }
         if (st.value(14).isValid() && !st.value(14).isNull())
             lista.last().campos << Campo{texto(st.value(14)), texto(st.value(15)), texto(st.value(16))};
@@ -180,21 +186,7 @@ QList<Entrada> leParaRelatorio(SqlConnection &connection, const QString &chave)
         fb::Statement st(connection.connection(), outras);
         st.open({chave});
         while (st.fetch()) {
-            Entrada e;
-            e.id = st.value(0).toLongLong();
-            e.quando = st.value(1).toDateTime();
-            e.tabela = texto(st.value(2));
-            e.acao = texto(st.value(3));
-            e.registro = texto(st.value(4));
-            e.numcap = st.value(5).toInt();
-            e.manipulador = texto(st.value(6));
-            e.computador = texto(st.value(7));
-            e.usuarioSo = texto(st.value(8));
-            e.origem = texto(st.value(9));
-            e.balanca = texto(st.value(10));
-            e.numeroSerie = texto(st.value(11));
-            e.amostra = texto(st.value(12));
-            e.veredito = texto(st.value(13));
+            Entrada e = entradaDaLinha(st);
             e.campos = desempacota(texto(st.value(14)));
             demais << e;
         }

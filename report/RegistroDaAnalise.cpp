@@ -102,7 +102,8 @@ RegistroDaAnalise registroDaAnalise(const QList<Historico::Entrada> &historia, c
 
     // The source of each capsule's weight: its last write of the weight
     // before the analysis. A write that names no source was typed: only the
-    // balance reading marks its writes.
+    // balance reading marks its writes. A weight with no write in the history
+    // (written before the history was installed) has no known source.
     QHash<int, const Historico::Entrada *> ultima;
     for (const Historico::Entrada &e : historia) {
         if (e.id >= limite || e.tabela != QLatin1String("PESOMED") || ultima.contains(e.numcap))
@@ -113,8 +114,9 @@ RegistroDaAnalise registroDaAnalise(const QList<Historico::Entrada> &historia, c
     QList<QString> fontes;
     QList<QList<int>> porFonte;
     for (int capsula : capsulasDoRelatorio) {
-        QString fonte = QStringLiteral("Pesos digitados");
-        if (const Historico::Entrada *e = ultima.value(capsula); e && e->origem == QLatin1String("BALANCA"))
+        const Historico::Entrada *e = ultima.value(capsula);
+        QString fonte = e ? QStringLiteral("Pesos digitados") : QStringLiteral("Origem dos pesos não registrada");
+        if (e && e->origem == QLatin1String("BALANCA"))
             fonte = QStringLiteral("Pesos lidos da balança %1, nº de série %2")
                         .arg(e->balanca.isEmpty() ? QStringLiteral("—") : e->balanca,
                              e->numeroSerie.isEmpty() ? QStringLiteral("—") : e->numeroSerie);

@@ -139,9 +139,14 @@ private slots:
         r.amostra = avisoDeAmostra(2, 30);
         QCOMPARE(r.linhas().last(), QStringLiteral("Amostra de 2 cápsulas; o método pede 10"));
 
-        // No analysis in the history (installed afterwards): said without a time.
+        // No analysis in the history (installed afterwards): said without a
+        // time; weights with no write in it are not claimed typed.
         r = registroDaAnalise({}, {1}, {});
-        QCOMPARE(r.linhas(), QStringList({QStringLiteral("Analisado por —"), QStringLiteral("Pesos digitados")}));
+        QCOMPARE(r.linhas(),
+                 QStringList({QStringLiteral("Analisado por —"), QStringLiteral("Origem dos pesos não registrada")}));
+        r = registroDaAnalise(recente({pesagem(1, QStringLiteral("INCLUSAO"), 2, {kPeso250})}), {1, 2}, {});
+        QCOMPARE(r.origens, QStringList({QStringLiteral("Origem dos pesos não registrada: cápsula 1"),
+                                         QStringLiteral("Pesos digitados: cápsula 2")}));
     }
 
     void historyOffOrUnknown()

@@ -77,7 +77,10 @@ if [[ $found -eq 1 ]]; then
   win=$(DISPLAY="$D" xdotool search --name '^Balan' | head -n 1)
   DISPLAY="$D" xdotool mousemove --window "$win" 330 49 click 1
   DISPLAY="$D" xdotool key ctrl+a type --delay 20 /dev/ttyUSB0
-  DISPLAY="$D" xdotool mousemove --window "$win" 444 357 click 1
+  # "Gravar" stands right of the bottom row of buttons, above the message box:
+  # placed from the window's size, so that rows added above do not move the click.
+  eval "$(DISPLAY="$D" xdotool getwindowgeometry --shell "$win")"
+  DISPLAY="$D" xdotool mousemove --window "$win" $((WIDTH - 138)) $((HEIGHT - 76)) click 1
   ini=/home/farmaceutico/.config/pesomed/PesoMed.ini
   for _ in $(seq 30); do [[ -f $ini ]] && break; sleep 0.1; done
   sleep 0.5
